@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QFileDevice;
+
+// A run-time error as the user sees it: a number, where it happened, and
+// what went wrong, thrown where the failure happens and caught by the
+// handler of the command that met it.
+class AppError : public std::exception
+{
+public:
+    enum Number : int {
+        FileNotFound = 53,
+        DiskFull = 61,
+        PermissionDenied = 70,
+        PathFileAccess = 75,
+        PathNotFound = 76,
+        Cancelled = 32755,
+    };
+
+    AppError(int number, QString source, QString description, QString helpFile = {},
+             int helpContext = 0);
+
+    // The error a failed open, read or write of a file means to the user,
+    // with the numbers and texts users of the first platform know.
+    enum class FileAccess { Read, Write };
+    static AppError fromFile(const QFileDevice &file, const QString &path, FileAccess access,
+                             const QString &source);
+
+    int number() const { return m_number; }
+    const QString &source() const { return m_source; }
+    const QString &description() const { return m_description; }
+    const QString &helpFile() const { return m_helpFile; }
+    int helpContext() const { return m_helpContext; }
+
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_number;
+    QString m_source;
+    QString m_description;
+    QString m_helpFile;
+    int m_helpContext;
+    QByteArray m_what;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Code page 932 (Windows-31J: Shift_JIS with the NEC and IBM rows), the
+// code page of the settings file, of the RTF we build and of documents that
+// carry no Unicode mark.
+class Cp932
+{
+public:
+    // Bytes the character takes: 1 or 2, or 0 when code page 932 cannot hold it.
+    static int byteCount(char32_t ch);
+    // The code of a character that byteCount() says it can hold: the byte
+    // itself, or lead byte * 256 + trail byte.
+    static quint16 code(char32_t ch);
+
+    // The first position of text (in UTF-16 units) whose character code
+    // page 932 cannot hold, if any.
+    static std::optional<qsizetype> firstUnencodable(QStringView text);
+
+    // Encodes text; characters it cannot hold become '?'. Check with
+    // firstUnencodable() where that would lose data.
+    static QByteArray encode(QStringView text);
+    static QString decode(QByteArrayView bytes);
+
+    static bool isLeadByte(uchar byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+};
