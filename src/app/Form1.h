@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/CommonDialog.h"
+
+#include <QWidget>
+
+class Browser;
+class QPushButton;
+class QToolBar;
+class RichTextBox;
+
+// The main window: it owns the document state and the controls, and hands
+// each event to the subsystem that deals with it.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+    // True while the document has no unsaved changes.
+    bool RichTextChgFlg = false;
+    Color TextColor = 0;
+    Color TextTagColor = 0;
+    QString TextTag;
+    QString FileFilter;
+    QString TmpFileName;
+
+    // The path of the current document is the window's caption; empty when
+    // there is none.
+    QString DocumentPath() const;
+    void setDocumentPath(const QString &path);
+
+    QToolBar *Toolbar1;
+    Browser *WebBrowser1;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    QPushButton *Command3;
+    QPushButton *Command4;
+    RichTextBox *RichTextBox1;
+    CommonDialog CommonDialog1;
+    CommonDialog CommonDialog2;
+    CommonDialog CommonDialog3;
+    CommonDialog HelpCommonDialog;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+
+    void createToolbar();
+    QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
+    void placeAtDesign(QWidget *widget, int left, int top, int width, int height);
+    qreal logicalDpi() const;
+};

@@ -1,0 +1,38 @@
+#include "platform/Browser.h"
+
+#include <QDir>
+
+Browser::Browser(QWidget *parent)
+    : QWebEngineView(parent)
+{
+}
+
+QUrl Browser::urlFor(const QString &target)
+{
+    // A Windows path such as "C:\web\a.html" parses with the scheme "c":
+    // only a scheme of two letters or more makes an address.
+    const QUrl url(target);
+    if (url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(QDir::fromNativeSeparators(target));
+}
+
+void Browser::Navigate(const QString &target)
+{
+    load(urlFor(target));
+}
+
+void Browser::GoBack()
+{
+    back();
+}
+
+void Browser::GoForward()
+{
+    forward();
+}
+
+QString Browser::LocationURL() const
+{
+    return url().toString(QUrl::FullyEncoded);
+}

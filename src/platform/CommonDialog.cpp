@@ -1,0 +1,137 @@
+#include "platform/CommonDialog.h"
+
+#include "platform/AppDir.h"
+#include "platform/AppError.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+const QString kSource = QStringLiteral("CommonDialog");
+}
+
+CommonDialog::CommonDialog(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+CommonDialog::~CommonDialog()
+{
+    delete m_helpWindow;
+}
+
+QString CommonDialog::toQtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)
+                                         .join(QLatin1Char(' '))
+                                         .trimmed();
+        entries << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+void CommonDialog::cancelled() const
+{
+    if (CancelError)
+        throw AppError(AppError::Cancelled, kSource, QStringLiteral("キャンセルが選択されました。"));
+}
+
+void CommonDialog::showFileDialog(bool save)
+{
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!Filter.isEmpty())
+        dialog.setNameFilter(toQtFilter(Filter));
+    if (!FileName.isEmpty()) {
+        const QFileInfo current(QDir::fromNativeSeparators(FileName));
+        if (current.absoluteDir().exists())
+            dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        cancelled();
+        return;
+    }
+    FileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+void CommonDialog::ShowOpen()
+{
+    showFileDialog(false);
+}
+
+void CommonDialog::ShowSave()
+{
+    showFileDialog(true);
+}
+
+void CommonDialog::ShowFont()
+{
+    QFont initial(FontName);
+    if (FontSize > 0)
+        initial.setPointSizeF(FontSize);
+    initial.setBold(FontBold);
+    initial.setItalic(FontItalic);
+    initial.setStrikeOut(FontStrikethru);
+    initial.setUnderline(FontUnderline);
+
+    QFontDialog::FontDialogOptions options;
+    if (Flags & FixedPitchOnly)
+        options |= QFontDialog::MonospacedFonts;
+    if (Flags & ScalableOnly)
+        options |= QFontDialog::ScalableFonts;
+    QFontDialog dialog(initial, m_parent);
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted) {
+        cancelled();
+        return;
+    }
+    const QFont chosen = dialog.selectedFont();
+    FontName = chosen.family();
+    FontSize = float(chosen.pointSizeF());
+    FontBold = chosen.bold();
+    FontItalic = chosen.italic();
+    FontStrikethru = chosen.strikeOut();
+    FontUnderline = chosen.underline();
+}
+
+void CommonDialog::ShowColor()
+{
+    QColorDialog dialog(toQColor(Color), m_parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        cancelled();
+        return;
+    }
+    Color = fromQColor(dialog.selectedColor());
+}
+
+void CommonDialog::ShowHelp()
+{
+    // A bare name is looked up where the program keeps its files.
+    const QString path = QDir(AppDir::path()).absoluteFilePath(QDir::fromNativeSeparators(HelpFile));
+    if (!QFileInfo::exists(path))
+        throw AppError(AppError::FileNotFound, kSource,
+                       QStringLiteral("ヘルプ ファイルが見つかりません。 (%1)")
+                               .arg(QDir::toNativeSeparators(path)));
+    if (!m_helpWindow) {
+        m_helpWindow = new QTextBrowser;
+        m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_helpWindow->setOpenExternalLinks(true);
+        m_helpWindow->resize(640, 480);
+    }
+    if (HelpCommand == HelpContents)
+        m_helpWindow->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
+    m_helpWindow->setWindowTitle(QFileInfo(path).fileName());
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
+}
