@@ -1,0 +1,223 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/Cp932.h"
+
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+// One line of the file as its bytes, and the bytes that end it: CR LF, LF,
+// CR, or nothing for a last line without an ending.
+struct Line
+{
+    QByteArray text;
+    QByteArray ending;
+};
+
+using Lines = QList<Line>;
+
+// CR and LF are below 0x40, the lowest trail byte of code page 932, so they
+// can be looked for in the bytes directly.
+Lines splitLines(const QByteArray &bytes)
+{
+    Lines lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        const bool crLf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        const qsizetype endingSize = crLf ? 2 : 1;
+        lines.append({ bytes.mid(start, i - start), bytes.mid(i, endingSize) });
+        i += endingSize - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append({ bytes.mid(start), {} });
+    return lines;
+}
+
+QByteArray joinLines(const Lines &lines)
+{
+    QByteArray bytes;
+    for (const Line &line : lines)
+        bytes += line.text + line.ending;
+    return bytes;
+}
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only spaces and tabs: the full-width space belongs to the text.
+QStringView trimmed(QStringView text)
+{
+    while (!text.isEmpty() && isSpaceOrTab(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isSpaceOrTab(text.back()))
+        text.chop(1);
+    return text;
+}
+
+QStringView unquoted(QStringView value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+        && value.back() == value.front();
+    return quoted ? value.sliced(1, value.size() - 2) : value;
+}
+
+// ASCII letters fold, nothing else does: full-width letters keep their case.
+bool sameName(QStringView a, QStringView b)
+{
+    const auto fold = [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 0x20) : c;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](QChar x, QChar y) { return fold(x) == fold(y); });
+}
+
+// What one line says: nothing, the start of a section, or a key, with a
+// value when the line has an "=".
+struct Entry
+{
+    enum class Kind { Blank, Section, Key };
+    Kind kind = Kind::Blank;
+    QString name;
+    std::optional<QString> value;
+};
+
+// The line is decoded before it is parsed, so that the trail byte of a
+// double-byte character is never taken for "[" or "]" or a letter.
+Entry parse(const QByteArray &line)
+{
+    const QString decoded = Cp932::decode(line);
+    const QStringView text = trimmed(decoded);
+    if (text.isEmpty())
+        return {};
+    if (text.front() == u'[') {
+        const qsizetype close = text.lastIndexOf(u']');
+        if (close > 0)
+            return { Entry::Kind::Section, trimmed(text.sliced(1, close - 1)).toString(), {} };
+    }
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0)
+        return { Entry::Kind::Key, text.toString(), {} };
+    return { Entry::Kind::Key, trimmed(text.first(equals)).toString(),
+             unquoted(trimmed(text.sliced(equals + 1))).toString() };
+}
+
+bool looksLikeComment(const Entry &entry)
+{
+    return entry.name.startsWith(u';') || entry.name.startsWith(u'#');
+}
+
+// Where a key stands in the first section of its name.
+struct Position
+{
+    qsizetype section = -1;
+    qsizetype key = -1;
+    // The section's last line that is neither blank nor a comment, or its
+    // header: a new key goes after it.
+    qsizetype lastKey = -1;
+};
+
+Position locate(const Lines &lines, QStringView section, QStringView key)
+{
+    Position at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Entry entry = parse(lines[i].text);
+        if (entry.kind == Entry::Kind::Section) {
+            if (at.section >= 0)
+                break;
+            if (sameName(entry.name, section))
+                at.section = at.lastKey = i;
+        } else if (at.section >= 0 && entry.kind == Entry::Kind::Key) {
+            if (sameName(entry.name, key)) {
+                at.key = i;
+                break;
+            }
+            if (!looksLikeComment(entry))
+                at.lastKey = i;
+        }
+    }
+    return at;
+}
+
+// The bytes of the file; empty when it does not exist, nothing when it
+// exists but cannot be read.
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return file.readAll();
+    if (!file.exists())
+        return QByteArray();
+    return std::nullopt;
+}
+
+bool saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// A line break would split the entry, and a character the code page lacks
+// would be stored as "?".
+bool isStorable(QStringView text)
+{
+    return !text.contains(u'\r') && !text.contains(u'\n') && !Cp932::firstUnencodable(text);
+}
+
+// The new line ends as the line before it does; a last line without an
+// ending gets CR LF first.
+void insertAfter(Lines &lines, qsizetype index, QByteArray text)
+{
+    Line &previous = lines[index];
+    if (previous.ending.isEmpty())
+        previous.ending = kCrLf;
+    lines.insert(index + 1, { std::move(text), previous.ending });
+}
+
+} // namespace
+
+QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
+                          const QString &defaultValue)
+{
+    const Lines lines = splitLines(readBytes(path).value_or(QByteArray()));
+    const Position at = locate(lines, section, key);
+    if (at.key < 0)
+        return defaultValue;
+    return parse(lines[at.key].text).value.value_or(defaultValue);
+}
+
+bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
+                        QStringView value)
+{
+    if (!isStorable(section) || !isStorable(key) || !isStorable(value))
+        return false;
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return false;
+
+    Lines lines = splitLines(*bytes);
+    const Position at = locate(lines, section, key);
+    const QByteArray encodedValue = Cp932::encode(value);
+    if (at.key >= 0) {
+        Line &line = lines[at.key];
+        line.text = Cp932::encode(parse(line.text).name) + '=' + encodedValue;
+    } else if (at.section >= 0) {
+        insertAfter(lines, at.lastKey, Cp932::encode(key) + '=' + encodedValue);
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = kCrLf;
+        lines.append({ '[' + Cp932::encode(section) + ']', kCrLf });
+        lines.append({ Cp932::encode(key) + '=' + encodedValue, kCrLf });
+    }
+    return saveBytes(path, joinLines(lines));
+}

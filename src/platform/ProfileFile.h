@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// A profile (INI) file in code page 932, read and written by the rules of
+// the Windows profile functions, so that files users already have keep
+// their meaning. Nothing is cached: every call reads the file.
+//
+// Reading: lines end at CR LF, LF or CR; "[name]" opens a section; section
+// and key names match with ASCII letters folded only; spaces and tabs around
+// names and values are dropped; one pair of matching quotes around a value
+// is dropped; only the first section of a name and its first matching line
+// count. There is no comment syntax: ";" and "#" lines are keys nobody asks
+// for.
+//
+// Writing changes one line or inserts one or two, and leaves every other
+// byte of the file as it was.
+class ProfileFile
+{
+public:
+    // The value of key in section, or defaultValue when the file, the
+    // section or the key is missing, or the key's line has no "=".
+    static QString read(const QString &path, QStringView section, QStringView key,
+                        const QString &defaultValue = {});
+
+    // Stores value under key in section, atomically; a missing file is
+    // created. An existing key's line is rewritten as "Key=value" with the
+    // key spelt as in the file. A new key goes after the section's last key
+    // line (blank and ";"/"#" lines trailing the section stay below it); a
+    // new section goes at the end of the file. Returns false, leaving the
+    // file untouched, when the file cannot be read or written (missing
+    // folder, no permission), or when value holds a line break or a
+    // character code page 932 cannot hold.
+    static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
+};

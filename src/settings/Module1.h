@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// The settings store: every setting is asked for by a short key code, which
+// KeyCodeTable maps to a section and key of the settings file. Nothing is
+// kept in memory; every call goes to the file.
+namespace Module1 {
+
+struct KeyCode
+{
+    QStringView code;
+    QStringView section;
+    QStringView key;
+};
+
+inline constexpr KeyCode KeyCodeTable[] = {
+    { u"1", u"RtxtCaption", u"FontName" },
+    { u"2", u"RtxtCaption", u"FontSize" },
+    { u"3", u"RtxtCaption", u"FontBold" },
+    { u"4", u"RtxtCaption", u"FontItalic" },
+    { u"5", u"RtxtCaption", u"FontStrikethru" },
+    { u"6", u"RtxtCaption", u"FontUnderline" },
+    { u"11", u"DataFile", u"Filename" },
+    { u"21", u"TextColor", u"txt" },
+    { u"22", u"TextColor", u"Tag" },
+    { u"23", u"TextColor", u"Tags" },
+    { u"24", u"TextColor", u"Back" },
+    { u"31", u"Sys", u"Filter" },
+    { u"32", u"Sys", u"TmpFileName" },
+};
+
+// The value stored under code, whole, without surrounding spaces; "" when
+// the file, section or key is missing, or the code is not in KeyCodeTable.
+QString IniRead(const QString &code);
+
+// Stores value exactly as given, unless it is empty or only spaces, so an
+// empty value never erases a stored one. Failures, and codes not in
+// KeyCodeTable, are ignored.
+void IniWrite(const QString &value, const QString &code);
+
+// text up to its last character that is neither a space nor NUL.
+QString TrimTail(const QString &text);
+
+} // namespace Module1
