@@ -104,6 +104,9 @@ void TestRtfMake::oneRunPerCharacter_data()
         << u"😀😁"_qs << u"<😀>"_qs
         << QByteArray(R"(\plain\f2\fs23\cf1 \u-10179?\u-8704?)"
                       R"(\plain\f2\fs23\cf0 \u-10179?\u-8703?)");
+    QTest::newRow("long double-byte text")
+        << u"あ"_qs.repeated(5000) << u"<>"_qs
+        << QByteArray(R"(\plain\f2\fs23\cf0 \'82\'A0)").repeated(5000);
     QTest::newRow("lone surrogate at the end")
         << u"a"_qs + QChar(0xD83D) << u"<>"_qs
         << QByteArray(R"(\plain\f2\fs23\cf0 a\plain\f2\fs23\cf0 \u-10179?)");

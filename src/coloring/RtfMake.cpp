@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,10 +37,10 @@ constexpr QByteArrayView kTextRun = R"(\plain\f2\fs23\cf0 )";
 constexpr QByteArrayView kTagRun = R"(\plain\f2\fs23\cf1 )";
 constexpr QByteArrayView kParagraphEnd = R"(\par )";
 
-// Enough for the longest color table, "\red255\green255\blue255;" twice.
-constexpr qsizetype kColorTableBytes = 64;
 // Most runs are the prefix and one or two bytes.
 constexpr qsizetype kBytesPerCharacter = 21;
+// The prefix, then a surrogate pair's two escapes of up to nine bytes.
+constexpr qsizetype kLongestRun = 40;
 
 // Answers "is this a tag character?" in constant time for the whole walk.
 class TagSet
@@ -85,6 +86,52 @@ TagSet::TagSet(QStringView textTag)
     }
 }
 
+// Writes through a raw cursor into a buffer sized ahead: QByteArray::append
+// costs more than the run it appends.
+class Writer
+{
+public:
+    explicit Writer(qsizetype expectedSize)
+        : m_buffer(expectedSize + kLongestRun, Qt::Uninitialized)
+        , m_cursor(m_buffer.data())
+    {
+    }
+
+    void makeRoomForRun()
+    {
+        if (m_buffer.size() - size() < kLongestRun)
+            grow();
+    }
+    Writer &operator<<(QByteArrayView bytes)
+    {
+        std::memcpy(m_cursor, bytes.data(), bytes.size());
+        m_cursor += bytes.size();
+        return *this;
+    }
+    Writer &operator<<(char byte)
+    {
+        *m_cursor++ = byte;
+        return *this;
+    }
+    QByteArray take()
+    {
+        m_buffer.truncate(size());
+        return std::move(m_buffer);
+    }
+
+private:
+    qsizetype size() const { return m_cursor - m_buffer.constData(); }
+    void grow()
+    {
+        const qsizetype used = size();
+        m_buffer.resize(2 * m_buffer.size());
+        m_cursor = m_buffer.data() + used;
+    }
+
+    QByteArray m_buffer;
+    char *m_cursor;
+};
+
 void appendColor(QByteArray &out, Color color)
 {
     out.append(R"(\red)").append(QByteArray::number(color & 0xFF));
@@ -93,64 +140,65 @@ void appendColor(QByteArray &out, Color color)
     out.append(';');
 }
 
-void appendHeader(QByteArray &out, const TagColoring &coloring)
+QByteArray header(const TagColoring &coloring)
 {
-    out.append(kFontTable);
+    QByteArray out = kFontTable;
     out.append(R"({\colortbl)");
     appendColor(out, coloring.textColor);
     appendColor(out, coloring.tagColor);
     out.append('}');
     out.append(kLineBreaking);
+    return out;
 }
 
-void appendHexByte(QByteArray &out, uchar byte)
+void writeHexByte(Writer &out, uchar byte)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    const char escape[] = { '\\', '\'', kDigits[byte >> 4], kDigits[byte & 0xF] };
-    out.append(escape, sizeof escape);
+    out << '\\' << '\'' << kDigits[byte >> 4] << kDigits[byte & 0xF];
 }
 
-void appendSingleByte(QByteArray &out, uchar byte)
+void writeSingleByte(Writer &out, uchar byte)
 {
     if (byte == '\\' || byte == '{' || byte == '}')
-        out.append('\\');
-    out.append(char(byte));
+        out << '\\';
+    out << char(byte);
 }
 
 // RTF's \uN takes a signed 16-bit N; "?" is what a reader without Unicode shows.
-void appendUnicodeEscape(QByteArray &out, QStringView units)
+void writeUnicodeEscape(Writer &out, QStringView units)
 {
     for (const QChar unit : units) {
         char number[8];
         const auto end = std::to_chars(number, number + sizeof number, qint16(unit.unicode())).ptr;
-        out.append(R"(\u)").append(number, end - number).append('?');
+        out << QByteArrayView(R"(\u)") << QByteArrayView(number, end - number) << '?';
     }
 }
 
 // The run of the character ch that starts at position i of wData.
-void appendRun(QByteArray &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
+void writeRun(Writer &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
 {
+    out.makeRoomForRun();
     if (ch.value == '\r') {
-        out.append('\r').append(kParagraphEnd);
+        out << '\r' << kParagraphEnd;
         return;
     }
     const int bytes = Cp932::byteCount(ch.value);
     if (bytes == 2) {
         const quint16 code = Cp932::code(ch.value);
-        out.append(kTextRun);
-        appendHexByte(out, uchar(code >> 8));
-        appendHexByte(out, uchar(code & 0xFF));
+        out << kTextRun;
+        writeHexByte(out, uchar(code >> 8));
+        writeHexByte(out, uchar(code & 0xFF));
         return;
     }
-    out.append(tags.contains(ch.value) ? kTagRun : kTextRun);
+    out << (tags.contains(ch.value) ? kTagRun : kTextRun);
     if (bytes == 1)
-        appendSingleByte(out, uchar(Cp932::code(ch.value)));
+        writeSingleByte(out, uchar(Cp932::code(ch.value)));
     else
-        appendUnicodeEscape(out, wData.sliced(i, ch.units));
+        writeUnicodeEscape(out, wData.sliced(i, ch.units));
     // A bare line feed ends a line too, so text with Unix line endings
     // pastes with its lines.
     if (ch.value == '\n' && (i == 0 || wData[i - 1] != u'\r'))
-        out.append(kParagraphEnd);
+        out << kParagraphEnd;
 }
 
 } // namespace
@@ -158,15 +206,14 @@ void appendRun(QByteArray &out, const TagSet &tags, QStringView wData, qsizetype
 QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
 {
     const TagSet tags(coloring.textTag);
-    QByteArray out;
-    out.reserve(sizeof kFontTable + sizeof kLineBreaking + kColorTableBytes
-                + wData.size() * kBytesPerCharacter);
-    appendHeader(out, coloring);
+    const QByteArray head = header(coloring);
+    Writer out(head.size() + wData.size() * kBytesPerCharacter);
+    out << head;
     for (qsizetype i = 0; i < wData.size();) {
         const Character ch = characterAt(wData, i);
-        appendRun(out, tags, wData, i, ch);
+        writeRun(out, tags, wData, i, ch);
         i += ch.units;
     }
-    out.append('}');
-    return out;
+    out << '}';
+    return out.take();
 }
