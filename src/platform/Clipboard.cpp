@@ -16,7 +16,7 @@ const QString kWindowsRtfFormat
     = QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\"");
 #endif
 
-// Every name under which RTF may arrive, the one we write first.
+// Every name under which RTF may arrive; text/rtf is the one we write.
 QStringList rtfFormats()
 {
     QStringList formats { kRtfFormat, QStringLiteral("application/rtf") };
