@@ -1,0 +1,17 @@
+#pragma once
+
+#include "coloring/TagColoring.h"
+
+// Rewrites the clipboard's plain text as the same text plus its colored RTF,
+// so that the editor's own paste brings the text in colored.
+void ConvertClipboard(const TagColoring &coloring);
+
+// For the editor's key-down handler, before the editor handles the key: the V
+// key, with or without Ctrl, Shift or Alt, converts a clipboard that holds
+// plain text and no RTF. Any RTF already there is pasted with its own formats.
+void PasteTrigger(int keyCode, const TagColoring &coloring);
+
+// For after the settings dialog: a clipboard with plain text is converted
+// again with the new colors. RTF alone is someone else's rich text and is
+// left as it is.
+void SettingsTrigger(const TagColoring &coloring);

@@ -1,0 +1,219 @@
+#include "coloring/RtfMake.h"
+
+#include "platform/Cp932.h"
+
+#include <algorithm>
+#include <bitset>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Font 2 is MS Gothic, named in code page 932.
+constexpr char kFontTable[]
+    = R"({\rtf1\ansi\ansicpg932\deff0\deftab720{\fonttbl{\f0\fswiss MS Sans Serif;})"
+      R"({\f1\froman\fcharset2 Symbol;})"
+      R"({\f2\fmodern\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}})";
+
+// Japanese line breaking: the characters that may not begin a line, then
+// those that may not end one.
+constexpr char kLineBreaking[] = R"(\deflang1041\horzdoc{\*\fchars !%),.:\'3b?]\})"
+                                 R"(\'a1\'a3\'a4\'a5\'a7\'a8\'a9\'aa\'ab\'ac\'ad\'ae\'af)"
+                                 R"(\'b0\'de\'df\'81\'41\'81\'42\'81\'43\'81\'44\'81\'45)"
+                                 R"(\'81\'46\'81\'47\'81\'48\'81\'49\'81\'4a\'81\'4b\'81)"
+                                 R"(\'52\'81\'53\'81\'54\'81\'55\'81\'58\'81\'5b\'81\'66)"
+                                 R"(\'81\'68\'81\'6a\'81\'6c\'81\'6e\'81\'70\'81\'72\'81)"
+                                 R"(\'74\'81\'76\'81\'78\'81\'7a\'81\'8b\'81\'8c\'81\'8d)"
+                                 R"(\'81\'8e\'81\'91\'81\'93\'81\'f1\'82\'9f\'82\'a1\'82)"
+                                 R"(\'a3\'82\'a5\'82\'a7\'82\'c1\'82\'e1\'82\'e3\'82\'e5)"
+                                 R"(\'82\'ec\'83\'40\'83\'42\'83\'44\'83\'46\'83\'48\'83)"
+                                 R"(\'62\'83\'83\'83\'85\'83\'87\'83\'8e\'83\'95\'83\'96})"
+                                 R"({\*\lchars $([\{\'a2\'81\'65\'81\'67\'81\'69\'81\'6b)"
+                                 R"(\'81\'6d\'81\'6f\'81\'71\'81\'73\'81\'75\'81\'77\'81)"
+                                 R"(\'79\'81\'8f\'81\'90\'81\'92}\pard)";
+
+constexpr QByteArrayView kTextRun = R"(\plain\f2\fs23\cf0 )";
+constexpr QByteArrayView kTagRun = R"(\plain\f2\fs23\cf1 )";
+constexpr QByteArrayView kParagraphEnd = R"(\par )";
+
+// Most runs are the prefix and one or two bytes.
+constexpr qsizetype kBytesPerCharacter = 21;
+// The prefix, then a surrogate pair's two escapes of up to nine bytes.
+constexpr qsizetype kLongestRun = 40;
+
+// Answers "is this a tag character?" in constant time for the whole walk.
+class TagSet
+{
+public:
+    explicit TagSet(QStringView textTag);
+    bool contains(char32_t ch) const
+    {
+        if (ch < 0x10000)
+            return m_bmp[ch];
+        return std::find(m_astral.begin(), m_astral.end(), ch) != m_astral.end();
+    }
+
+private:
+    std::bitset<0x10000> m_bmp;
+    std::vector<char32_t> m_astral;
+};
+
+struct Character
+{
+    char32_t value;
+    qsizetype units; // in UTF-16
+};
+
+// A lone surrogate stands for itself.
+Character characterAt(QStringView text, qsizetype i)
+{
+    const QChar first = text[i];
+    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return { QChar::surrogateToUcs4(first, text[i + 1]), 2 };
+    return { first.unicode(), 1 };
+}
+
+TagSet::TagSet(QStringView textTag)
+{
+    for (qsizetype i = 0; i < textTag.size();) {
+        const Character ch = characterAt(textTag, i);
+        if (ch.value < 0x10000)
+            m_bmp.set(ch.value);
+        else
+            m_astral.push_back(ch.value);
+        i += ch.units;
+    }
+}
+
+// Writes through a raw cursor into a buffer sized ahead: QByteArray::append
+// costs more than the run it appends.
+class Writer
+{
+public:
+    explicit Writer(qsizetype expectedSize)
+        : m_buffer(expectedSize + kLongestRun, Qt::Uninitialized)
+        , m_cursor(m_buffer.data())
+    {
+    }
+
+    void makeRoomForRun()
+    {
+        if (m_buffer.size() - size() < kLongestRun)
+            grow();
+    }
+    Writer &operator<<(QByteArrayView bytes)
+    {
+        std::memcpy(m_cursor, bytes.data(), bytes.size());
+        m_cursor += bytes.size();
+        return *this;
+    }
+    Writer &operator<<(char byte)
+    {
+        *m_cursor++ = byte;
+        return *this;
+    }
+    QByteArray take()
+    {
+        m_buffer.truncate(size());
+        return std::move(m_buffer);
+    }
+
+private:
+    qsizetype size() const { return m_cursor - m_buffer.constData(); }
+    void grow()
+    {
+        const qsizetype used = size();
+        m_buffer.resize(2 * m_buffer.size());
+        m_cursor = m_buffer.data() + used;
+    }
+
+    QByteArray m_buffer;
+    char *m_cursor;
+};
+
+void appendColor(QByteArray &out, Color color)
+{
+    out.append(R"(\red)").append(QByteArray::number(color & 0xFF));
+    out.append(R"(\green)").append(QByteArray::number(color >> 8 & 0xFF));
+    out.append(R"(\blue)").append(QByteArray::number(color >> 16 & 0xFF));
+    out.append(';');
+}
+
+QByteArray header(const TagColoring &coloring)
+{
+    QByteArray out = kFontTable;
+    out.append(R"({\colortbl)");
+    appendColor(out, coloring.textColor);
+    appendColor(out, coloring.tagColor);
+    out.append('}');
+    out.append(kLineBreaking);
+    return out;
+}
+
+void writeHexByte(Writer &out, uchar byte)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out << '\\' << '\'' << kDigits[byte >> 4] << kDigits[byte & 0xF];
+}
+
+void writeSingleByte(Writer &out, uchar byte)
+{
+    if (byte == '\\' || byte == '{' || byte == '}')
+        out << '\\';
+    out << char(byte);
+}
+
+// RTF's \uN takes a signed 16-bit N; "?" is what a reader without Unicode shows.
+void writeUnicodeEscape(Writer &out, QStringView units)
+{
+    for (const QChar unit : units) {
+        char number[8];
+        const auto end = std::to_chars(number, number + sizeof number, qint16(unit.unicode())).ptr;
+        out << QByteArrayView(R"(\u)") << QByteArrayView(number, end - number) << '?';
+    }
+}
+
+// The run of the character ch that starts at position i of wData.
+void writeRun(Writer &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
+{
+    out.makeRoomForRun();
+    if (ch.value == '\r') {
+        out << '\r' << kParagraphEnd;
+        return;
+    }
+    const int bytes = Cp932::byteCount(ch.value);
+    if (bytes == 2) {
+        const quint16 code = Cp932::code(ch.value);
+        out << kTextRun;
+        writeHexByte(out, uchar(code >> 8));
+        writeHexByte(out, uchar(code & 0xFF));
+        return;
+    }
+    out << (tags.contains(ch.value) ? kTagRun : kTextRun);
+    if (bytes == 1)
+        writeSingleByte(out, uchar(Cp932::code(ch.value)));
+    else
+        writeUnicodeEscape(out, wData.sliced(i, ch.units));
+    // A bare line feed ends a line too, so text with Unix line endings
+    // pastes with its lines.
+    if (ch.value == '\n' && (i == 0 || wData[i - 1] != u'\r'))
+        out << kParagraphEnd;
+}
+
+} // namespace
+
+QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
+{
+    const TagSet tags(coloring.textTag);
+    const QByteArray head = header(coloring);
+    Writer out(head.size() + wData.size() * kBytesPerCharacter);
+    out << head;
+    for (qsizetype i = 0; i < wData.size();) {
+        const Character ch = characterAt(wData, i);
+        writeRun(out, tags, wData, i, ch);
+        i += ch.units;
+    }
+    out << '}';
+    return out.take();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "coloring/TagColoring.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+// wData as a complete RTF document in code page 932, one run per character:
+// tag characters in the tag color (index 1), all others in the text color
+// (index 0). Double-byte characters always take the text color.
+QByteArray RtfMake(QStringView wData, const TagColoring &coloring);
