@@ -34,7 +34,8 @@ public:
     // that the next inserted text takes.
     void setSelColor(Color color);
     // Styles the characters of [start, end) with the colors colorOf gives,
-    // in one pass and one hand-over to Scintilla.
+    // in one pass and one hand-over to Scintilla. Once every style number is
+    // taken, further colors show in the text color.
     void restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf);
 
     RichTextFont Font() const { return m_font; }
@@ -65,8 +66,15 @@ public slots:
     void paste() override;
 
 signals:
+    // Before the widget handles the key: the first platform's key code
+    // (kImeProcessKey while an input method composes) and 1 Shift, 2 Ctrl, 4 Alt.
     void KeyDown(int keyCode, int shift);
+    // Before the character goes in: its code page 932 code (lead byte * 256
+    // + trail byte for a double-byte one), its Unicode value when code page
+    // 932 cannot hold it, or a control code (Enter 13, Ctrl+V 22, ...).
     void KeyPress(int keyAscii);
+    // Text was inserted or deleted, or LoadFile replaced it; style changes
+    // are no edits.
     void Change();
     // Undo or redo put text back without its styles: [start, end) needs
     // restyling.
