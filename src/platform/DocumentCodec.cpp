@@ -1,0 +1,145 @@
+#include "platform/DocumentCodec.h"
+
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+
+namespace {
+
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+constexpr QByteArrayView kUtf16LEBom("\xFF\xFE");
+constexpr QByteArrayView kUtf16BEBom("\xFE\xFF");
+
+QByteArrayView bomOf(DocumentCodec::Encoding encoding)
+{
+    switch (encoding) {
+    case DocumentCodec::Encoding::Utf8Bom:
+        return kUtf8Bom;
+    case DocumentCodec::Encoding::Utf16LE:
+        return kUtf16LEBom;
+    case DocumentCodec::Encoding::Utf16BE:
+        return kUtf16BEBom;
+    case DocumentCodec::Encoding::Cp932:
+    case DocumentCodec::Encoding::Utf8:
+        break;
+    }
+    return {};
+}
+
+QStringConverter::Encoding unicodeEncodingOf(DocumentCodec::Encoding encoding)
+{
+    switch (encoding) {
+    case DocumentCodec::Encoding::Utf16LE:
+        return QStringConverter::Utf16LE;
+    case DocumentCodec::Encoding::Utf16BE:
+        return QStringConverter::Utf16BE;
+    default:
+        return QStringConverter::Utf8;
+    }
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+}
+
+// Line number (from 1) of a position: CR LF, LF and a lone CR each end a line.
+qsizetype lineOf(QStringView text, qsizetype position)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < position; ++i) {
+        if (text[i] == u'\n'
+            || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
+                     const QString &source)
+{
+    const bool pair = text[position].isHighSurrogate() && position + 1 < text.size()
+        && text[position + 1].isLowSurrogate();
+    const QStringView character = text.mid(position, pair ? 2 : 1);
+    return { DocumentCodec::kUnencodableCharacter, source,
+             QStringLiteral(
+                 "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
+                 .arg(character)
+                 .arg(lineOf(text, position))
+                 .arg(DocumentCodec::encodingName(encoding)) };
+}
+
+} // namespace
+
+DocumentCodec::Encoding DocumentCodec::detect(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return Encoding::Utf8Bom;
+    if (bytes.startsWith(kUtf16LEBom))
+        return Encoding::Utf16LE;
+    if (bytes.startsWith(kUtf16BEBom))
+        return Encoding::Utf16BE;
+    if (!isAscii(bytes) && bytes.isValidUtf8())
+        return Encoding::Utf8;
+    return Encoding::Cp932;
+}
+
+QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding)
+{
+    if (encoding == Encoding::Cp932)
+        return Cp932::decode(bytes);
+    // The mark is ours to strip; a second one belongs to the text.
+    QStringDecoder decoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes.sliced(bomOf(encoding).size()));
+}
+
+QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QString &source)
+{
+    if (encoding == Encoding::Cp932) {
+        if (const auto position = Cp932::firstUnencodable(text))
+            throw unencodable(text, *position, encoding, source);
+        return Cp932::encode(text);
+    }
+    QStringEncoder encoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
+    return bomOf(encoding).toByteArray() + QByteArray(encoder.encode(text));
+}
+
+std::optional<DocumentCodec::LineEnding> DocumentCodec::firstLineEnding(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            return LineEnding::Lf;
+        if (text[i] == u'\r')
+            return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CrLf : LineEnding::Cr;
+    }
+    return std::nullopt;
+}
+
+DocumentCodec::LineEnding DocumentCodec::platformLineEnding()
+{
+#ifdef Q_OS_WIN
+    return LineEnding::CrLf;
+#else
+    return LineEnding::Lf;
+#endif
+}
+
+QString DocumentCodec::encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Cp932:
+        return QStringLiteral("Shift_JIS");
+    case Encoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case Encoding::Utf8Bom:
+        return QStringLiteral("UTF-8 (BOM)");
+    case Encoding::Utf16LE:
+        return QStringLiteral("UTF-16LE");
+    case Encoding::Utf16BE:
+        return QStringLiteral("UTF-16BE");
+    }
+    return {};
+}

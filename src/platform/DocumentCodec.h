@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The bytes of a document file and its text: which encoding and line ending
+// it uses, so that saving it again gives back the same bytes.
+class DocumentCodec
+{
+public:
+    enum class Encoding { Cp932, Utf8, Utf8Bom, Utf16LE, Utf16BE };
+    enum class LineEnding { CrLf, Lf, Cr };
+
+    // The error number of a save refused because the encoding cannot hold
+    // a character of the text.
+    static constexpr int kUnencodableCharacter = 5;
+
+    // A byte order mark decides; else valid UTF-8 with at least one
+    // non-ASCII byte is UTF-8; everything else (plain ASCII included) is
+    // code page 932, the encoding of new documents.
+    static Encoding detect(QByteArrayView bytes);
+    static QString decode(QByteArrayView bytes, Encoding encoding);
+    // Throws AppError (kUnencodableCharacter) naming the first character
+    // the encoding cannot hold and its line; line endings are kept as they are.
+    static QByteArray encode(QStringView text, Encoding encoding, const QString &source);
+
+    // The first line ending of the text, if it has one.
+    static std::optional<LineEnding> firstLineEnding(QStringView text);
+    static LineEnding platformLineEnding();
+
+    static QString encodingName(Encoding encoding);
+};

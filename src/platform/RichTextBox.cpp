@@ -1,0 +1,607 @@
+#include "platform/RichTextBox.h"
+
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+#include "platform/Twips.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const QString kSource = QStringLiteral("RichTextBox");
+constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
+constexpr int kFirstFreeStyle = 2;
+
+std::optional<bool> parseBool(const QString &text)
+{
+    const QString value = text.trimmed();
+    if (value.compare(u"true", Qt::CaseInsensitive) == 0 || value == u"-1")
+        return true;
+    if (value.compare(u"false", Qt::CaseInsensitive) == 0 || value == u"0")
+        return false;
+    return std::nullopt;
+}
+
+struct KeyCode
+{
+    int qtKey;
+    int code;
+};
+
+// Key codes as the first platform numbered its virtual keys (punctuation as
+// on a US layout).
+constexpr KeyCode kKeyCodes[] = {
+    { Qt::Key_Backspace, 8 },    { Qt::Key_Tab, 9 },
+    { Qt::Key_Backtab, 9 },      { Qt::Key_Return, 13 },
+    { Qt::Key_Enter, 13 },       { Qt::Key_Shift, 16 },
+    { Qt::Key_Control, 17 },     { Qt::Key_Alt, 18 },
+    { Qt::Key_Pause, 19 },       { Qt::Key_CapsLock, 20 },
+    { Qt::Key_Escape, 27 },      { Qt::Key_Henkan, 28 },
+    { Qt::Key_Muhenkan, 29 },    { Qt::Key_Space, 32 },
+    { Qt::Key_PageUp, 33 },      { Qt::Key_PageDown, 34 },
+    { Qt::Key_End, 35 },         { Qt::Key_Home, 36 },
+    { Qt::Key_Left, 37 },        { Qt::Key_Up, 38 },
+    { Qt::Key_Right, 39 },       { Qt::Key_Down, 40 },
+    { Qt::Key_Print, 44 },       { Qt::Key_Insert, 45 },
+    { Qt::Key_Delete, 46 },      { Qt::Key_Menu, 93 },
+    { Qt::Key_NumLock, 144 },    { Qt::Key_ScrollLock, 145 },
+    { Qt::Key_Semicolon, 186 },  { Qt::Key_Equal, 187 },
+    { Qt::Key_Comma, 188 },      { Qt::Key_Minus, 189 },
+    { Qt::Key_Period, 190 },     { Qt::Key_Slash, 191 },
+    { Qt::Key_QuoteLeft, 192 },  { Qt::Key_BracketLeft, 219 },
+    { Qt::Key_Backslash, 220 },  { Qt::Key_BracketRight, 221 },
+    { Qt::Key_Apostrophe, 222 },
+};
+
+constexpr KeyCode kKeypadCodes[] = {
+    { Qt::Key_Asterisk, 106 }, { Qt::Key_Plus, 107 },  { Qt::Key_Minus, 109 },
+    { Qt::Key_Period, 110 },   { Qt::Key_Slash, 111 },
+};
+
+int keyCodeOf(const QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return keypad ? 96 + key - Qt::Key_0 : key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + key - Qt::Key_F1;
+    const auto codeIn = [key](const auto &table) {
+        const auto found = std::find_if(std::begin(table), std::end(table),
+                                        [key](const KeyCode &entry) { return entry.qtKey == key; });
+        return found == std::end(table) ? 0 : found->code;
+    };
+    if (keypad) {
+        if (const int code = codeIn(kKeypadCodes))
+            return code;
+    }
+    return codeIn(kKeyCodes);
+}
+
+int shiftOf(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+        | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+// The character code a key without a printable character hands to KeyPress,
+// or 0 when it has none.
+int controlCodeOf(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        break;
+    }
+    const auto modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
+        && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        return event->key() - Qt::Key_A + 1;
+    return 0;
+}
+
+bool typesText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text[0].isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// A character's code page 932 code; a character it cannot hold gives its
+// Unicode value instead.
+int keyAsciiOf(char32_t ch)
+{
+    return Cp932::byteCount(ch) ? Cp932::code(ch) : int(ch);
+}
+
+char32_t decodeUtf8(const uchar *bytes, long available, int &length)
+{
+    const uchar lead = bytes[0];
+    char32_t ch;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead >= 0xF0) {
+        length = 4;
+        ch = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        ch = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        ch = lead & 0x1F;
+    } else {
+        length = 1;
+        return QChar::ReplacementCharacter;
+    }
+    length = int(std::min<long>(length, available));
+    for (int i = 1; i < length; ++i)
+        ch = ch << 6 | (bytes[i] & 0x3F);
+    return ch;
+}
+
+} // namespace
+
+RichTextBox::RichTextBox(QWidget *parent)
+    : QsciScintilla(parent)
+{
+    setUtf8(true);
+    SendScintilla(SCI_SETLEXER, SCLEX_CONTAINER);
+    SendScintilla(SCI_SETMARGINS, 0L);
+    setWrapMode(WrapNone);
+    setAutoIndent(false);
+    setTabWidth(8);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
+    // One KeyDown and one KeyPress for every key, as the key handlers expect.
+    setAttribute(Qt::WA_KeyCompression, false);
+    applyLineEnding(DocumentCodec::platformLineEnding());
+
+    m_font.Name = QWidget::font().family();
+    m_font.Size = QWidget::font().pointSizeF();
+    applyFont();
+    setBackColor(m_backColor);
+    setStyleColors(m_textColor, m_tagColor);
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+}
+
+QString RichTextBox::Text() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, length);
+}
+
+int RichTextBox::TextLength() const
+{
+    return codeUnitPosition(SendScintilla(SCI_GETLENGTH));
+}
+
+int RichTextBox::SelStart() const
+{
+    return codeUnitPosition(SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+void RichTextBox::setSelStart(int start)
+{
+    SendScintilla(SCI_GOTOPOS, bytePosition(start));
+}
+
+void RichTextBox::setSelLength(int length)
+{
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = bytePosition(codeUnitPosition(start) + std::max(length, 0), true);
+    SendScintilla(SCI_SETSEL, start, end);
+}
+
+QString RichTextBox::SelText() const
+{
+    return selectedText();
+}
+
+void RichTextBox::setStyleColors(Color text, Color tag)
+{
+    m_textColor = text;
+    m_tagColor = tag;
+    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, long(text));
+    SendScintilla(SCI_STYLESETFORE, 0UL, long(text));
+    SendScintilla(SCI_STYLESETFORE, 1UL, long(tag));
+    SendScintilla(SCI_SETCARETFORE, long(text));
+    SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
+}
+
+void RichTextBox::setSelColor(Color color)
+{
+    m_insertionStyle = styleFor(color);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (end > start)
+        styleBytes(start, end - start, m_insertionStyle);
+}
+
+void RichTextBox::restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf)
+{
+    const long from = bytePosition(start);
+    const long length = bytePosition(end, true) - from;
+    if (length <= 0)
+        return;
+    const auto *bytes
+        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, length));
+    QByteArray styles(length, Qt::Uninitialized);
+    char *out = styles.data();
+    Color lastColor = m_textColor;
+    int lastStyle = 0;
+    for (long i = 0; i < length;) {
+        int characterLength;
+        const Color color = colorOf(decodeUtf8(bytes + i, length - i, characterLength));
+        int style;
+        if (color == m_textColor)
+            style = 0;
+        else if (color == m_tagColor)
+            style = 1;
+        else if (color == lastColor)
+            style = lastStyle;
+        else
+            style = lastStyle = styleFor(lastColor = color);
+        for (const long next = i + characterLength; i < next; ++i)
+            out[i] = char(style);
+    }
+    SendScintilla(SCI_STARTSTYLING, from, 0xFFL);
+    SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
+}
+
+void RichTextBox::setFont(const RichTextFont &font)
+{
+    m_font = font;
+    applyFont();
+}
+
+void RichTextBox::setFontName(const QString &name)
+{
+    m_font.Name = name;
+    applyFont();
+}
+
+void RichTextBox::setFontSize(const QString &text)
+{
+    bool ok = false;
+    const double size = text.trimmed().toDouble(&ok);
+    if (!ok || size <= 0)
+        return;
+    m_font.Size = size;
+    applyFont();
+}
+
+void RichTextBox::setFontBold(const QString &text)
+{
+    m_font.Bold = parseBool(text).value_or(m_font.Bold);
+    applyFont();
+}
+
+void RichTextBox::setFontItalic(const QString &text)
+{
+    m_font.Italic = parseBool(text).value_or(m_font.Italic);
+    applyFont();
+}
+
+void RichTextBox::setFontStrikethrough(const QString &text)
+{
+    m_font.Strikethrough = parseBool(text).value_or(m_font.Strikethrough);
+    applyFont();
+}
+
+void RichTextBox::setFontUnderline(const QString &text)
+{
+    m_font.Underline = parseBool(text).value_or(m_font.Underline);
+    applyFont();
+}
+
+void RichTextBox::setBackColor(Color color)
+{
+    m_backColor = color;
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, long(color));
+    SendScintilla(SCI_STYLESETBACK, 0UL, long(color));
+    SendScintilla(SCI_STYLESETBACK, 1UL, long(color));
+    for (const int style : std::as_const(m_allocatedStyles))
+        SendScintilla(SCI_STYLESETBACK, style, long(color));
+}
+
+void RichTextBox::LoadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+
+    const DocumentCodec::Encoding encoding = DocumentCodec::detect(bytes);
+    const QString text = DocumentCodec::decode(bytes, encoding);
+    const QByteArray utf8 = text.toUtf8();
+    {
+        const QScopedValueRollback loading(m_loading, true);
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+        SendScintilla(SCI_CLEARALL);
+        SendScintilla(SCI_APPENDTEXT, utf8.size(), utf8.constData());
+        SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+        SendScintilla(SCI_EMPTYUNDOBUFFER);
+        SendScintilla(SCI_SETSAVEPOINT);
+        SendScintilla(SCI_GOTOPOS, 0L);
+    }
+    m_encoding = encoding;
+    applyLineEnding(
+        DocumentCodec::firstLineEnding(text).value_or(DocumentCodec::platformLineEnding()));
+    emit Change();
+}
+
+void RichTextBox::SaveFile(const QString &path)
+{
+    const QByteArray bytes = DocumentCodec::encode(Text(), m_encoding, kSource);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
+{
+    const qreal dpiX = logicalDpiX();
+    const qreal dpiY = logicalDpiY();
+    setGeometry(twipsToPixels(leftTwips, dpiX), twipsToPixels(topTwips, dpiY),
+                twipsToPixels(widthTwips, dpiX), twipsToPixels(heightTwips, dpiY));
+}
+
+void RichTextBox::paste()
+{
+    // The clipboard's plain text; its rich text form is not read.
+    insertPlainText(QGuiApplication::clipboard()->text());
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent *event)
+{
+    emit KeyDown(keyCodeOf(event), shiftOf(event->modifiers()));
+    if (typesText(event)) {
+        typeCharacters(event);
+        return;
+    }
+    if (const int code = controlCodeOf(event))
+        emit KeyPress(code);
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    if (commits || !event->preeditString().isEmpty())
+        emit KeyDown(kImeProcessKey, 0);
+    {
+        // The preedit text goes in and out of the document while the input
+        // method composes; only the commit changes the content.
+        const QScopedValueRollback composing(m_inInputMethod, true);
+        QsciScintilla::inputMethodEvent(event);
+    }
+    if (commits)
+        emit Change();
+}
+
+void RichTextBox::ByteRange::insert(long position, long length)
+{
+    if (start < 0) {
+        start = position;
+        end = position + length;
+        return;
+    }
+    if (position <= start)
+        start += length;
+    if (position < end)
+        end += length;
+    start = std::min(start, position);
+    end = std::max(end, position + length);
+}
+
+void RichTextBox::ByteRange::remove(long position, long length)
+{
+    const auto shift = [&](long &at) {
+        if (at >= position + length)
+            at -= length;
+        else if (at > position)
+            at = position;
+    };
+    shift(start);
+    shift(end);
+}
+
+void RichTextBox::onModified(int position, int modificationType, const char *, int length)
+{
+    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    const bool restoring = modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+    if (modificationType & SC_MOD_INSERTTEXT) {
+        applyStrikethrough(position, length);
+        if (restoring)
+            m_restored.insert(position, length);
+        else if (!m_loading && m_insertionStyle != 0)
+            styleBytes(position, length, m_insertionStyle);
+    } else if (restoring) {
+        m_restored.remove(position, length);
+    }
+    if (restoring && (modificationType & SC_LASTSTEPINUNDOREDO)) {
+        const ByteRange restored = std::exchange(m_restored, {});
+        if (restored.start >= 0 && restored.end > restored.start)
+            emit textRestored(codeUnitPosition(restored.start), codeUnitPosition(restored.end));
+    }
+    if (!m_loading && !m_inInputMethod)
+        emit Change();
+}
+
+void RichTextBox::insertPlainText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QString lines = text;
+    lines.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+    if (lineEnding() != u"\n")
+        lines.replace(u"\n"_qs, lineEnding());
+    SendScintilla(SCI_REPLACESEL, 0UL, lines.toUtf8().constData());
+}
+
+void RichTextBox::typeCharacters(QKeyEvent *event)
+{
+    const QString text = event->text();
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        i += character.size();
+        emit KeyPress(keyAsciiOf(character.toUcs4().at(0)));
+        QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
+                         event->isAutoRepeat());
+        QsciScintilla::keyPressEvent(&single);
+    }
+    event->accept();
+}
+
+long RichTextBox::bytePosition(int position, bool takeInPair) const
+{
+    if (position <= 0)
+        return 0;
+    const long line
+        = SendScintilla(SCI_LINEFROMINDEXPOSITION, position, long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long offset = position
+        - SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
+    if (offset == 0)
+        return lineStart;
+    // Scintilla answers 0 for a position it cannot reach: beyond the end, or
+    // inside a surrogate pair.
+    const long byte = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, offset);
+    if (byte > lineStart)
+        return byte;
+    if (position >= TextLength())
+        return SendScintilla(SCI_GETLENGTH);
+    // Inside a surrogate pair: the unit before is the start of the pair.
+    const long pairStart = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, offset - 1);
+    return takeInPair ? SendScintilla(SCI_POSITIONAFTER, pairStart) : pairStart;
+}
+
+int RichTextBox::codeUnitPosition(long bytePosition) const
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePosition);
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16))
+               + SendScintilla(SCI_COUNTCODEUNITS, lineStart, bytePosition));
+}
+
+void RichTextBox::styleBytes(long start, long length, int style)
+{
+    SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
+    SendScintilla(SCI_SETSTYLING, length, long(style));
+}
+
+int RichTextBox::styleFor(Color color)
+{
+    if (color == m_textColor)
+        return 0;
+    if (color == m_tagColor)
+        return 1;
+    if (const auto found = m_allocatedStyles.constFind(color); found != m_allocatedStyles.cend())
+        return *found;
+    // Styles 32 to 39 are Scintilla's own (default, line numbers, ...).
+    int style = kFirstFreeStyle + int(m_allocatedStyles.size());
+    if (style >= STYLE_DEFAULT)
+        style += STYLE_LASTPREDEFINED - STYLE_DEFAULT + 1;
+    if (style > STYLE_MAX)
+        return 0;
+    m_allocatedStyles.insert(color, style);
+    SendScintilla(SCI_STYLESETFORE, style, long(color));
+    SendScintilla(SCI_STYLESETBACK, style, long(m_backColor));
+    applyFontTo(style);
+    return style;
+}
+
+void RichTextBox::applyFont()
+{
+    applyFontTo(STYLE_DEFAULT);
+    applyFontTo(0);
+    applyFontTo(1);
+    for (const int style : std::as_const(m_allocatedStyles))
+        applyFontTo(style);
+    SendScintilla(SCI_SETINDICATORCURRENT, kStrikeIndicator);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(m_font.Strikethrough ? SCI_INDICATORFILLRANGE : SCI_INDICATORCLEARRANGE, 0L,
+                  length);
+}
+
+void RichTextBox::applyFontTo(int style)
+{
+    SendScintilla(SCI_STYLESETFONT, style, m_font.Name.toUtf8().constData());
+    if (m_font.Size > 0)
+        SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style,
+                      long(qRound(m_font.Size * int(SC_FONT_SIZE_MULTIPLIER))));
+    SendScintilla(SCI_STYLESETBOLD, style, long(m_font.Bold));
+    SendScintilla(SCI_STYLESETITALIC, style, long(m_font.Italic));
+    SendScintilla(SCI_STYLESETUNDERLINE, style, long(m_font.Underline));
+}
+
+void RichTextBox::applyStrikethrough(long start, long length)
+{
+    if (!m_font.Strikethrough)
+        return;
+    SendScintilla(SCI_SETINDICATORCURRENT, kStrikeIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, start, length);
+}
+
+void RichTextBox::applyLineEnding(DocumentCodec::LineEnding ending)
+{
+    switch (ending) {
+    case DocumentCodec::LineEnding::CrLf:
+        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
+        break;
+    case DocumentCodec::LineEnding::Lf:
+        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_LF));
+        break;
+    case DocumentCodec::LineEnding::Cr:
+        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CR));
+        break;
+    }
+}
+
+QString RichTextBox::lineEnding() const
+{
+    switch (SendScintilla(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF:
+        return QStringLiteral("\r\n");
+    case SC_EOL_CR:
+        return QStringLiteral("\r");
+    default:
+        return QStringLiteral("\n");
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/DocumentCodec.h"
+#include "platform/RichTextFont.h"
+
+#include <QHash>
+#include <Qsci/qsciscintilla.h>
+#include <functional>
+
+// The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
+// only our code styles the text. Each character carries a style, and each
+// style one color: style 0 the text color, style 1 the tag color, further
+// ones allocated on first use. Positions count UTF-16 code units, as
+// QString does; a position inside a surrogate pair stands for the start of
+// the pair, except at the end of a selection, where it takes in the pair.
+class RichTextBox : public QsciScintilla
+{
+    Q_OBJECT
+
+public:
+    explicit RichTextBox(QWidget *parent = nullptr);
+
+    QString Text() const;
+    int TextLength() const;
+
+    int SelStart() const;
+    void setSelStart(int start);
+    void setSelLength(int length);
+    QString SelText() const;
+
+    void setStyleColors(Color text, Color tag);
+    // Restyles a non-empty selection; in every case it is also the color
+    // that the next inserted text takes.
+    void setSelColor(Color color);
+    // Styles the characters of [start, end) with the colors colorOf gives,
+    // in one pass and one hand-over to Scintilla. Once every style number is
+    // taken, further colors show in the text color.
+    void restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf);
+
+    RichTextFont Font() const { return m_font; }
+    void setFont(const RichTextFont &font);
+    // Font values as the settings file holds them; text that does not
+    // parse leaves the value as it was.
+    void setFontName(const QString &name);
+    void setFontSize(const QString &text);
+    void setFontBold(const QString &text);
+    void setFontItalic(const QString &text);
+    void setFontStrikethrough(const QString &text);
+    void setFontUnderline(const QString &text);
+
+    void setBackColor(Color color);
+
+    // Plain text only. Throw AppError; a failed load or save leaves the
+    // document and the file as they were.
+    void LoadFile(const QString &path);
+    void SaveFile(const QString &path);
+    DocumentCodec::Encoding encoding() const { return m_encoding; }
+
+    void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
+
+    // The key code the first platform reported while an input method composed.
+    static constexpr int kImeProcessKey = 229;
+
+public slots:
+    void paste() override;
+
+signals:
+    // Before the widget handles the key: the first platform's key code
+    // (kImeProcessKey while an input method composes) and 1 Shift, 2 Ctrl, 4 Alt.
+    void KeyDown(int keyCode, int shift);
+    // Before the character goes in: its code page 932 code (lead byte * 256
+    // + trail byte for a double-byte one), its Unicode value when code page
+    // 932 cannot hold it, or a control code (Enter 13, Ctrl+V 22, ...).
+    void KeyPress(int keyAscii);
+    // Text was inserted or deleted, or LoadFile replaced it; style changes
+    // are no edits.
+    void Change();
+    // Undo or redo put text back without its styles: [start, end) needs
+    // restyling.
+    void textRestored(int start, int end);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    struct ByteRange
+    {
+        long start = -1;
+        long end = -1;
+        void insert(long position, long length);
+        void remove(long position, long length);
+    };
+
+    void onModified(int position, int modificationType, const char *text, int length);
+    void insertPlainText(const QString &text);
+    void typeCharacters(QKeyEvent *event);
+
+    long bytePosition(int position, bool takeInPair = false) const;
+    int codeUnitPosition(long bytePosition) const;
+    void styleBytes(long start, long length, int style);
+    int styleFor(Color color);
+    void applyFont();
+    void applyFontTo(int style);
+    void applyStrikethrough(long start, long length);
+    void applyLineEnding(DocumentCodec::LineEnding ending);
+    QString lineEnding() const;
+
+    Color m_textColor = 0;
+    Color m_tagColor = 0;
+    Color m_backColor = 0xFFFFFF;
+    QHash<Color, int> m_allocatedStyles;
+    int m_insertionStyle = 0;
+    RichTextFont m_font;
+    DocumentCodec::Encoding m_encoding = DocumentCodec::Encoding::Cp932;
+    bool m_loading = false;
+    bool m_inInputMethod = false;
+    ByteRange m_restored;
+};

@@ -1,0 +1,589 @@
+#include "platform/AppError.h"
+#include "platform/RichTextBox.h"
+#include "platform/Twips.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr Color kText = 0x000000;
+constexpr Color kTag = 0xFF0000;
+constexpr Color kGreen = 0x00FF00;
+const QString kTags = u"<>/="_qs;
+
+QString documentPath(const QString &name)
+{
+    return QStringLiteral(ZELK_TEST_DATA "/documents/") + name;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+Color tagRule(char32_t ch)
+{
+    return ch < 0x10000 && kTags.contains(QChar(char16_t(ch))) ? kTag : kText;
+}
+
+// The style of each byte of the document, as Scintilla holds it.
+QList<int> styles(const RichTextBox &box)
+{
+    QList<int> result;
+    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    for (long i = 0; i < length; ++i)
+        result.append(int(box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i)));
+    return result;
+}
+
+// The styles a text gets from the tag rule, one per UTF-8 byte.
+QList<int> tagRuleStyles(const QString &text)
+{
+    QList<int> result;
+    for (const char32_t ch : text.toUcs4()) {
+        const int style = tagRule(ch) == kTag ? 1 : 0;
+        for (qsizetype i = 0; i < QString::fromUcs4(&ch, 1).toUtf8().size(); ++i)
+            result.append(style);
+    }
+    return result;
+}
+
+Color foreOfStyleAt(const RichTextBox &box, long position)
+{
+    const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position);
+    return Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style));
+}
+
+void startFresh(RichTextBox &box, const QString &text)
+{
+    box.setText(text);
+    box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+} // namespace
+
+class TestRichTextBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadedDocumentSavesToTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<DocumentCodec::Encoding>("encoding");
+
+        QTest::newRow("utf-8, LF") << u"utf8.html"_qs << DocumentCodec::Encoding::Utf8;
+        QTest::newRow("utf-8 bom, CR LF")
+            << u"utf8-bom.html"_qs << DocumentCodec::Encoding::Utf8Bom;
+        QTest::newRow("code page 932, CR LF")
+            << u"cp932-crlf.html"_qs << DocumentCodec::Encoding::Cp932;
+        QTest::newRow("utf-16le bom") << u"utf16le-bom.html"_qs << DocumentCodec::Encoding::Utf16LE;
+        QTest::newRow("utf-16be bom") << u"utf16be-bom.html"_qs << DocumentCodec::Encoding::Utf16BE;
+        QTest::newRow("ascii, LF") << u"ascii-lf.html"_qs << DocumentCodec::Encoding::Cp932;
+        QTest::newRow("CR") << u"cr.html"_qs << DocumentCodec::Encoding::Cp932;
+        QTest::newRow("mixed line endings")
+            << u"mixed-endings.html"_qs << DocumentCodec::Encoding::Cp932;
+    }
+    void loadedDocumentSavesToTheSameBytes()
+    {
+        QFETCH(QString, file);
+        QFETCH(DocumentCodec::Encoding, encoding);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(file);
+
+        RichTextBox box;
+        box.LoadFile(documentPath(file));
+        QCOMPARE(box.encoding(), encoding);
+        box.SaveFile(saved);
+
+        QCOMPARE(readBytes(saved), readBytes(documentPath(file)));
+    }
+
+    void loadedTextIsDecoded()
+    {
+        RichTextBox box;
+        box.LoadFile(documentPath(u"cp932-crlf.html"_qs));
+        QCOMPARE(box.Text(), u"<html>\r\n<p>日本語のテキスト</p>①～\r\n</html>\r\n"_qs);
+        QCOMPARE(box.TextLength(), int(box.Text().size()));
+    }
+
+    void unencodableCharacterRefusesTheSaveAndWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"page.html"_qs);
+        const QByteArray original = readBytes(documentPath(u"cp932-crlf.html"_qs));
+        writeBytes(path, original);
+        RichTextBox box;
+        box.LoadFile(path);
+        box.setSelStart(box.TextLength());
+        box.insert(u"x😀"_qs);
+
+        try {
+            box.SaveFile(path);
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), DocumentCodec::kUnencodableCharacter);
+            QVERIFY2(error.description().contains(u"「😀」(4 行目)"_qs),
+                     qPrintable(error.description()));
+        }
+        QCOMPARE(readBytes(path), original);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"page.html"_qs });
+    }
+
+    void newDocumentIsSavedAsCodePage932()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"new.html"_qs);
+        RichTextBox box;
+        box.setText(u"あ"_qs);
+        box.SaveFile(path);
+        QCOMPARE(readBytes(path), QByteArray("\x82\xA0"));
+    }
+
+    void failedLoadLeavesTheDocument()
+    {
+        RichTextBox box;
+        startFresh(box, u"kept"_qs);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+        try {
+            box.LoadFile(documentPath(u"missing.html"_qs));
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), int(AppError::FileNotFound));
+        }
+        QCOMPARE(box.Text(), u"kept"_qs);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void failedSaveRaisesTheFileError()
+    {
+        QTemporaryDir dir;
+        RichTextBox box;
+        box.setText(u"a"_qs);
+        try {
+            box.SaveFile(dir.filePath(u"no/such/folder/a.html"_qs));
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), int(AppError::PathNotFound));
+        }
+    }
+
+    void typedEnterTakesTheDocumentsLineEnding_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ending");
+
+        QTest::newRow("LF") << u"utf8.html"_qs << u"\n"_qs;
+        QTest::newRow("CR LF") << u"cp932-crlf.html"_qs << u"\r\n"_qs;
+        QTest::newRow("CR") << u"cr.html"_qs << u"\r"_qs;
+    }
+    void typedEnterTakesTheDocumentsLineEnding()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, ending);
+        RichTextBox box;
+        box.LoadFile(documentPath(file));
+        const QString before = box.Text();
+
+        box.setSelStart(0);
+        QTest::keyClick(&box, Qt::Key_Return);
+
+        QCOMPARE(box.Text(), ending + before);
+    }
+
+    void positionsCountUtf16CodeUnits_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("readStart");
+        QTest::addColumn<QString>("selected");
+
+        // "x\r\n" then "aあ😀b": a 3, あ 4, 😀 5-6, b 7, end 8.
+        QTest::newRow("ascii after a line") << 3 << 1 << 3 << u"a"_qs;
+        QTest::newRow("double-byte") << 4 << 1 << 4 << u"あ"_qs;
+        QTest::newRow("emoji") << 5 << 2 << 5 << u"😀"_qs;
+        QTest::newRow("half an emoji takes all of it") << 5 << 1 << 5 << u"😀"_qs;
+        QTest::newRow("inside an emoji: its start") << 6 << 1 << 5 << u"😀"_qs;
+        QTest::newRow("after the emoji") << 7 << 1 << 7 << u"b"_qs;
+        QTest::newRow("end of text") << 8 << 1 << 8 << QString();
+        QTest::newRow("beyond the end") << 20 << 1 << 8 << QString();
+    }
+    void positionsCountUtf16CodeUnits()
+    {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, readStart);
+        QFETCH(QString, selected);
+        RichTextBox box;
+        box.setText(u"x\r\naあ😀b"_qs);
+        QCOMPARE(box.TextLength(), 8);
+
+        box.setSelStart(start);
+        QCOMPARE(box.SelStart(), readStart);
+        QCOMPARE(box.SelText(), QString());
+        box.setSelLength(length);
+        QCOMPARE(box.SelStart(), readStart);
+        QCOMPARE(box.SelText(), selected);
+    }
+
+    void typedTextTakesTheInsertionStyle()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        // What the key-press handler does: the color of the character about
+        // to be inserted.
+        connect(&box, &RichTextBox::KeyPress, &box, [&box](int keyAscii) {
+            if (keyAscii >= 32)
+                box.setSelColor(tagRule(char32_t(keyAscii)));
+        });
+        QTest::keyClicks(&box, u"<a href=x>"_qs);
+        QCOMPARE(box.Text(), u"<a href=x>"_qs);
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
+
+        disconnect(&box, &RichTextBox::KeyPress, &box, nullptr);
+        box.setSelColor(kGreen);
+        QTest::keyClicks(&box, u"gg"_qs);
+        QCOMPARE(foreOfStyleAt(box, 10), kGreen);
+        QCOMPARE(foreOfStyleAt(box, 11), kGreen);
+        const long greenStyle = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10L);
+        QVERIFY(greenStyle >= 2 && (greenStyle < 32 || greenStyle >= 40));
+        box.setSelColor(kGreen);
+        QTest::keyClicks(&box, u"g"_qs);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 12L), greenStyle);
+    }
+
+    void selColorRestylesTheSelection()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        startFresh(box, u"abcd"_qs);
+        box.setSelStart(1);
+        box.setSelLength(2);
+        box.setSelColor(kTag);
+        QCOMPARE(styles(box), (QList<int> { 0, 1, 1, 0 }));
+    }
+
+    void pastedPlainTextTakesInsertionStyleAndLineEnding()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.LoadFile(documentPath(u"utf8.html"_qs));
+        box.setSelStart(0);
+        box.setSelColor(kTag);
+        QGuiApplication::clipboard()->setText(u"a\r\nb"_qs);
+
+        box.paste();
+
+        QVERIFY(box.Text().startsWith(u"a\nb<html>"_qs));
+        QCOMPARE(styles(box).mid(0, 4), (QList<int> { 1, 1, 1, 0 }));
+    }
+
+    void stylesMoveWithEditsBeforeThem()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        startFresh(box, u"<b>あ</b>"_qs);
+        box.restyleRange(0, box.TextLength(), tagRule);
+
+        box.setSelStart(0);
+        QTest::keyClicks(&box, u"xy"_qs);
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
+
+        box.setSelStart(0);
+        box.setSelLength(3);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.Text(), u"b>あ</b>"_qs);
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
+    }
+
+    void restyleRangeStylesEachCharacterOfTheRange()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        const QString text = u"a<あ>😀=\r\n<é>"_qs;
+        startFresh(box, text);
+
+        box.restyleRange(0, box.TextLength(), tagRule);
+        QCOMPARE(styles(box), tagRuleStyles(text));
+
+        // Only [2, 7) in another color: "あ>😀=".
+        box.restyleRange(2, 7, [](char32_t) { return kGreen; });
+        const QList<int> after = styles(box);
+        const QList<int> before = tagRuleStyles(text);
+        const long from = QStringView(text).left(2).toUtf8().size();
+        const long to = QStringView(text).left(7).toUtf8().size();
+        for (long i = 0; i < after.size(); ++i) {
+            if (i >= from && i < to)
+                QCOMPARE(foreOfStyleAt(box, i), kGreen);
+            else
+                QCOMPARE(after[i], before[i]);
+        }
+    }
+
+    void styleChangesAreNoEdits()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        startFresh(box, u"<p>text</p>"_qs);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        box.setSelStart(3);
+        box.setSelLength(4);
+        box.setSelColor(kGreen);
+        box.restyleRange(0, box.TextLength(), tagRule);
+        box.setFontBold(u"True"_qs);
+        box.setFontStrikethrough(u"True"_qs);
+        box.setBackColor(kGreen);
+
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!box.isModified());
+        QVERIFY(!box.isUndoAvailable());
+    }
+
+    void changeComesFromTypingAndDeleting()
+    {
+        RichTextBox box;
+        QSignalSpy changes(&box, &RichTextBox::Change);
+        QTest::keyClick(&box, Qt::Key_A);
+        QCOMPARE(changes.count(), 1);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(box.Text(), QString());
+    }
+
+    void loadFileRaisesChangeBeforeItReturns()
+    {
+        RichTextBox box;
+        startFresh(box, u"old"_qs);
+        QStringList seen;
+        connect(&box, &RichTextBox::Change, &box, [&] { seen.append(box.Text()); });
+
+        box.LoadFile(documentPath(u"ascii-lf.html"_qs));
+
+        QCOMPARE(seen, QStringList { u"<html>\n<p>plain</p>\n</html>\n"_qs });
+        QVERIFY(!box.isModified());
+        QVERIFY(!box.isUndoAvailable());
+        QCOMPARE(box.SelStart(), 0);
+    }
+
+    void keyEventsComeInOrderWithTheirCodes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("keyText");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("letter") << int(Qt::Key_A) << Qt::KeyboardModifiers() << u"a"_qs
+                                << QStringList { u"KeyDown 65 0"_qs, u"KeyPress 97"_qs,
+                                                 u"Change a"_qs }
+                                << u"a"_qs;
+        QTest::newRow("shifted letter")
+            << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier) << u"A"_qs
+            << QStringList { u"KeyDown 65 1"_qs, u"KeyPress 65"_qs, u"Change A"_qs } << u"A"_qs;
+        QTest::newRow("double-byte character")
+            << 0 << Qt::KeyboardModifiers() << u"あ"_qs
+            << QStringList { u"KeyDown 0 0"_qs, u"KeyPress 33440"_qs, u"Change あ"_qs } << u"あ"_qs;
+        QTest::newRow("character code page 932 cannot hold")
+            << int(Qt::Key_Eacute) << Qt::KeyboardModifiers() << u"é"_qs
+            << QStringList { u"KeyDown 0 0"_qs, u"KeyPress 233"_qs, u"Change é"_qs } << u"é"_qs;
+        QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << u"\r"_qs
+                               << QStringList { u"KeyDown 13 0"_qs, u"KeyPress 13"_qs,
+                                                u"Change \n"_qs }
+                               << u"\n"_qs;
+        QTest::newRow("ctrl+v pastes after its events")
+            << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier) << u"\x16"_qs
+            << QStringList { u"KeyDown 86 2"_qs, u"KeyPress 22"_qs, u"Change clip"_qs }
+            << u"clip"_qs;
+        QTest::newRow("delete: no key press")
+            << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << QString()
+            << QStringList { u"KeyDown 46 0"_qs } << QString();
+        QTest::newRow("alt+f4") << int(Qt::Key_F4) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                << QString() << QStringList { u"KeyDown 115 4"_qs } << QString();
+    }
+    void keyEventsComeInOrderWithTheirCodes()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, keyText);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
+        RichTextBox box;
+        box.LoadFile(documentPath(u"utf8.html"_qs));
+        startFresh(box, QString());
+        QGuiApplication::clipboard()->setText(u"clip"_qs);
+        QStringList seen;
+        connect(&box, &RichTextBox::KeyDown, &box, [&](int code, int shift) {
+            seen.append(u"KeyDown %1 %2"_qs.arg(code).arg(shift));
+        });
+        connect(&box, &RichTextBox::KeyPress, &box,
+                [&](int keyAscii) { seen.append(u"KeyPress %1"_qs.arg(keyAscii)); });
+        connect(&box, &RichTextBox::Change, &box, [&] { seen.append(u"Change "_qs + box.Text()); });
+
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
+        QCoreApplication::sendEvent(&box, &press);
+
+        QCOMPARE(seen, events);
+        QCOMPARE(box.Text(), text);
+    }
+
+    void inputMethodCompositionIsKeyCode229()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.setSelColor(kTag);
+        connect(&box, &RichTextBox::KeyDown, &box, [&box](int code, int) {
+            if (code == RichTextBox::kImeProcessKey)
+                box.setSelColor(kGreen);
+        });
+        QSignalSpy keyDowns(&box, &RichTextBox::KeyDown);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        QInputMethodEvent composing(u"かん"_qs, {});
+        QCoreApplication::sendEvent(&box, &composing);
+        QCOMPARE(keyDowns.count(), 1);
+        QCOMPARE(keyDowns.at(0), (QVariantList { 229, 0 }));
+        QCOMPARE(changes.count(), 0);
+
+        QInputMethodEvent commit;
+        commit.setCommitString(u"<漢"_qs);
+        QCoreApplication::sendEvent(&box, &commit);
+        QCOMPARE(keyDowns.count(), 2);
+        QCOMPARE(box.Text(), u"<漢"_qs);
+        QCOMPARE(changes.count(), 1);
+        for (long i = 0; i < 4; ++i)
+            QCOMPARE(foreOfStyleAt(box, i), kGreen);
+    }
+
+    void undoneTextIsReportedForRestyling()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        startFresh(box, u"ab"_qs);
+        box.setSelStart(1);
+        box.setSelColor(kTag);
+        QTest::keyClick(&box, '<');
+        box.insert(u"😀>"_qs);
+        box.setSelStart(0);
+        box.setSelLength(box.TextLength());
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.Text(), QString());
+        QSignalSpy restored(&box, &RichTextBox::textRestored);
+        connect(&box, &RichTextBox::textRestored, &box,
+                [&box](int start, int end) { box.restyleRange(start, end, tagRule); });
+
+        box.undo();
+
+        QCOMPARE(box.Text(), u"a<😀>b"_qs);
+        QCOMPARE(restored.count(), 1);
+        QCOMPARE(restored.at(0), (QVariantList { 0, 6 }));
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
+
+        restored.clear();
+        box.redo();
+        QCOMPARE(box.Text(), QString());
+        QCOMPARE(restored.count(), 0);
+    }
+
+    void fontComesFromSettingsText()
+    {
+        RichTextBox box;
+        box.setFontName(u"Noto Sans CJK JP"_qs);
+        box.setFontSize(u"10.5"_qs);
+        box.setFontSize(u"big"_qs);
+        box.setFontSize(QString());
+        box.setFontBold(u"true"_qs);
+        box.setFontItalic(u"-1"_qs);
+        box.setFontItalic(u"maybe"_qs);
+        box.setFontUnderline(u"FALSE"_qs);
+        box.setFontStrikethrough(u"0"_qs);
+
+        const RichTextFont font = box.Font();
+        QCOMPARE(font.Name, u"Noto Sans CJK JP"_qs);
+        QCOMPARE(font.Size, 10.5);
+        QVERIFY(font.Bold);
+        QVERIFY(font.Italic);
+        QVERIFY(!font.Underline);
+        QVERIFY(!font.Strikethrough);
+        for (const long style : { 0L, 1L, long(QsciScintillaBase::STYLE_DEFAULT) }) {
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1050);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, style), 1);
+        }
+    }
+
+    void strikethroughCoversTheWholeTextAndTypedText()
+    {
+        RichTextBox box;
+        startFresh(box, u"abc"_qs);
+        RichTextFont font = box.Font();
+        font.Strikethrough = true;
+        box.setFont(font);
+        box.setSelStart(3);
+        QTest::keyClicks(&box, u"de"_qs);
+
+        const auto struck = [&box](long position) {
+            return box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                     QsciScintillaBase::INDIC_CONTAINER, position);
+        };
+        for (long i = 0; i < 5; ++i)
+            QCOMPARE(struck(i), 1);
+
+        font.Strikethrough = false;
+        box.setFont(font);
+        for (long i = 0; i < 5; ++i)
+            QCOMPARE(struck(i), 0);
+    }
+
+    void backColorCoversEveryStyle()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.setSelColor(kGreen);
+        const long green = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
+        box.setText(u"x"_qs);
+        box.setSelStart(0);
+        box.setSelLength(1);
+        box.setSelColor(kGreen);
+        const long allocated = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
+        QVERIFY(allocated != green || allocated >= 2);
+
+        box.setBackColor(0x123456);
+        for (const long style : { 0L, 1L, allocated, long(QsciScintillaBase::STYLE_DEFAULT) })
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0x123456);
+    }
+
+    void moveConvertsTwipsToPixels()
+    {
+        QCOMPARE(twipsToPixels(1440, 96), 96);
+        QCOMPARE(twipsToPixels(15, 96), 1);
+        QCOMPARE(twipsToPixels(1440, 120), 120);
+
+        RichTextBox box;
+        box.Move(150, 300, 1500, 3000);
+        const qreal dpi = box.logicalDpiX();
+        QCOMPARE(box.geometry(),
+                 QRect(twipsToPixels(150, dpi), twipsToPixels(300, box.logicalDpiY()),
+                       twipsToPixels(1500, dpi), twipsToPixels(3000, box.logicalDpiY())));
+    }
+};
+
+QTEST_MAIN(TestRichTextBox)
+#include "tst_richtextbox.moc"
