@@ -12,8 +12,9 @@ int main(int argc, char *argv[])
 #ifndef Q_OS_WIN
     // The settings name the Japanese Windows monospace font; elsewhere the
     // IPA or Noto fonts stand in for it.
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                               { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
+    QFont::insertSubstitutions(
+        QStringLiteral("ＭＳ ゴシック"),
+        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
 #endif
 
     Form1 window;

@@ -17,8 +17,10 @@ private slots:
         QTest::newRow("ascii a") << u"a"_qs << 1 << 0x61 << QByteArray("a");
         QTest::newRow("hiragana a") << u"あ"_qs << 2 << 0x82A0 << QByteArray("\x82\xA0");
         QTest::newRow("half-width e") << u"ｴ"_qs << 1 << 0xB4 << QByteArray("\xB4");
-        QTest::newRow("wave dash (full-width tilde)") << u"～"_qs << 2 << 0x8160 << QByteArray("\x81\x60");
-        QTest::newRow("circled one (NEC row 13)") << u"①"_qs << 2 << 0x8740 << QByteArray("\x87\x40");
+        QTest::newRow("wave dash (full-width tilde)")
+            << u"～"_qs << 2 << 0x8160 << QByteArray("\x81\x60");
+        QTest::newRow("circled one (NEC row 13)")
+            << u"①"_qs << 2 << 0x8740 << QByteArray("\x87\x40");
         QTest::newRow("backslash") << u"\\"_qs << 1 << 0x5C << QByteArray("\\");
     }
     void knownCodes()

@@ -4,6 +4,7 @@
 #include "platform/RichTextBox.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,8 +65,10 @@ private slots:
         QTest::addColumn<QString>("scratch");
 
         QTest::newRow("missing key") << QByteArray("[Sys]\r\n") << u"zelktmpfile.tmp"_qs;
-        QTest::newRow("empty value") << QByteArray("[Sys]\r\nTmpFileName=\r\n") << u"zelktmpfile.tmp"_qs;
-        QTest::newRow("only spaces") << QByteArray("[Sys]\r\nTmpFileName=   \r\n") << u"zelktmpfile.tmp"_qs;
+        QTest::newRow("empty value")
+            << QByteArray("[Sys]\r\nTmpFileName=\r\n") << u"zelktmpfile.tmp"_qs;
+        QTest::newRow("only spaces")
+            << QByteArray("[Sys]\r\nTmpFileName=   \r\n") << u"zelktmpfile.tmp"_qs;
         QTest::newRow("no settings at all") << QByteArray() << u"zelktmpfile.tmp"_qs;
     }
     void emptyScratchNameFallsBack()
@@ -118,8 +121,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("editor");
 
-        // At 96 dots per inch, 15 twips a pixel; the offscreen platform has
-        // no window frame, so the outer size is the client size.
+        // Outer sizes (frame included) at 96 dots per inch, 15 twips a pixel.
         QTest::newRow("design client size") << QSize(590, 379) << QRect(156, 28, 424, 304);
         QTest::newRow("larger") << QSize(900, 700) << QRect(156, 28, 734, 625);
         QTest::newRow("width at the allowance") << QSize(166, 379) << QRect(156, 28, 0, 304);
@@ -135,9 +137,9 @@ private slots:
             QSKIP("the expected places are given for 96 dots per inch");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.resize(size);
-        QTRY_COMPARE(form.size(), size);
-        QCOMPARE(form.frameGeometry().size(), size);
+        const QSize frame = form.frameGeometry().size() - form.size();
+        form.resize(size - frame);
+        QTRY_COMPARE(form.frameGeometry().size(), size);
         QCOMPARE(form.RichTextBox1->geometry(), editor);
     }
 };

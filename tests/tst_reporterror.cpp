@@ -18,11 +18,12 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("positive: two spaces before the digits")
-                << 53 << u"ｴﾗｰ番号  53Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
-        QTest::newRow("zero") << 0 << u"ｴﾗｰ番号  0Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
+            << 53 << u"ｴﾗｰ番号  53Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
+        QTest::newRow("zero")
+            << 0 << u"ｴﾗｰ番号  0Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
         QTest::newRow("negative: minus in the sign position")
-                << -2147221504
-                << u"ｴﾗｰ番号 -2147221504Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
+            << -2147221504
+            << u"ｴﾗｰ番号 -2147221504Form1 でｴﾗｰが発生しました。\rファイルが見つかりません。"_qs;
     }
     void textHasSignPositionSourceAndCarriageReturn()
     {
@@ -35,7 +36,8 @@ private slots:
 
     void boxHasTitleOkOnlyAndTwoLines()
     {
-        const AppError error(AppError::PermissionDenied, u"RichTextBox1"_qs, u"書き込みできません。"_qs);
+        const AppError error(AppError::PermissionDenied, u"RichTextBox1"_qs,
+                             u"書き込みできません。"_qs);
         QString title;
         QString text;
         QList<QAbstractButton *> buttons;

@@ -97,7 +97,8 @@ QPushButton *Form1::createPictureButton(const QString &icon, const QString &acce
 
 void Form1::createToolbar()
 {
-    struct ButtonSpec {
+    struct ButtonSpec
+    {
         const char *image;
         QString toolTip;
     };
@@ -161,7 +162,7 @@ void Form1::Form_Resize()
 {
     const qreal dpi = logicalDpi();
     const QSize outer = frameGeometry().size();
-    const QRect place = EditorPlacement(pixelsToTwips(outer.width(), dpi),
-                                        pixelsToTwips(outer.height(), dpi));
+    const QRect place
+        = EditorPlacement(pixelsToTwips(outer.width(), dpi), pixelsToTwips(outer.height(), dpi));
     RichTextBox1->Move(place.left(), place.top(), place.width(), place.height());
 }

@@ -7,8 +7,7 @@ QString ReportErrorText(const AppError &error)
 {
     const QChar sign = error.number() < 0 ? u'-' : u' ';
     return QStringLiteral("ｴﾗｰ番号 ") + sign + QString::number(qAbs(qint64(error.number())))
-            + error.source() + QStringLiteral(" でｴﾗｰが発生しました。") + u'\r'
-            + error.description();
+        + error.source() + QStringLiteral(" でｴﾗｰが発生しました。") + u'\r' + error.description();
 }
 
 void ReportError(QWidget *parent, const AppError &error)

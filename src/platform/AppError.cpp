@@ -27,13 +27,13 @@ AppError AppError::fromFile(const QFileDevice &file, const QString &path, FileAc
     if (!info.exists() && access == FileAccess::Read)
         return { FileNotFound, source, QStringLiteral("ファイルが見つかりません。") + where };
     const bool denied = access == FileAccess::Read
-            ? (info.exists() && !info.isReadable())
-            : ((info.exists() && !info.isWritable()) || !QFileInfo(info.absolutePath()).isWritable());
+        ? (info.exists() && !info.isReadable())
+        : ((info.exists() && !info.isWritable()) || !QFileInfo(info.absolutePath()).isWritable());
     if (file.error() == QFileDevice::PermissionsError || (denied && !info.isDir()))
         return { PermissionDenied, source,
                  (access == FileAccess::Read ? QStringLiteral("アクセスできません。")
                                              : QStringLiteral("書き込みできません。"))
-                         + where };
+                     + where };
     return { PathFileAccess, source,
              QStringLiteral("パス名が無効です。") + where + QLatin1Char(' ') + file.errorString() };
 }

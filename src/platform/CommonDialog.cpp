@@ -30,9 +30,10 @@ QString CommonDialog::toQtFilter(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                                         .join(QLatin1Char(' '))
-                                         .trimmed();
+        const QString patterns = parts[i + 1]
+                                     .split(QLatin1Char(';'), Qt::SkipEmptyParts)
+                                     .join(QLatin1Char(' '))
+                                     .trimmed();
         entries << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns);
     }
     return entries.join(QStringLiteral(";;"));
@@ -41,7 +42,8 @@ QString CommonDialog::toQtFilter(const QString &filter)
 void CommonDialog::cancelled() const
 {
     if (CancelError)
-        throw AppError(AppError::Cancelled, kSource, QStringLiteral("キャンセルが選択されました。"));
+        throw AppError(AppError::Cancelled, kSource,
+                       QStringLiteral("キャンセルが選択されました。"));
 }
 
 void CommonDialog::showFileDialog(bool save)
@@ -117,11 +119,12 @@ void CommonDialog::ShowColor()
 void CommonDialog::ShowHelp()
 {
     // A bare name is looked up where the program keeps its files.
-    const QString path = QDir(AppDir::path()).absoluteFilePath(QDir::fromNativeSeparators(HelpFile));
+    const QString path
+        = QDir(AppDir::path()).absoluteFilePath(QDir::fromNativeSeparators(HelpFile));
     if (!QFileInfo::exists(path))
         throw AppError(AppError::FileNotFound, kSource,
                        QStringLiteral("ヘルプ ファイルが見つかりません。 (%1)")
-                               .arg(QDir::toNativeSeparators(path)));
+                           .arg(QDir::toNativeSeparators(path)));
     if (!m_helpWindow) {
         m_helpWindow = new QTextBrowser;
         m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);

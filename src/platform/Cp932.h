@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // Code page 932 (Windows-31J: Shift_JIS with the NEC and IBM rows), the
@@ -26,5 +25,8 @@ public:
     static QByteArray encode(QStringView text);
     static QString decode(QByteArrayView bytes);
 
-    static bool isLeadByte(uchar byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+    static bool isLeadByte(uchar byte)
+    {
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    }
 };

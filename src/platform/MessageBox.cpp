@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -24,7 +25,9 @@ QMessageBox::Icon iconFor(int style)
 
 QString MessageBox::displayText(const QString &prompt)
 {
-    return QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return QString(prompt)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n');
 }
 
 int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QString &title)

@@ -49,6 +49,7 @@ public:
     void setFontStrikethrough(const QString &text);
     void setFontUnderline(const QString &text);
 
+    Color BackColor() const { return m_backColor; }
     void setBackColor(Color color);
 
     // Plain text only. Throw AppError; a failed load or save leaves the

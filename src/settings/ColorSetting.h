@@ -3,7 +3,6 @@
 #include "platform/Color.h"
 
 #include <QString>
-
 #include <optional>
 
 // Colors are stored as the signed decimal text of their 32-bit value.
