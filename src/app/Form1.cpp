@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "app/EditorLayout.h"
+#include "coloring/ConvertClipboard.h"
+#include "coloring/SetColor.h"
 #include "platform/AppDir.h"
 #include "platform/Browser.h"
 #include "platform/RichTextBox.h"
@@ -60,6 +62,12 @@ Form1::Form1(QWidget *parent)
     placeAtDesign(Command4, 240, 3030, 1755, 435);
     placeAtDesign(RichTextBox1, 2280, 420, 6555, 4965);
     resize(twipsToPixels(kClientWidth, logicalDpi()), twipsToPixels(kClientHeight, logicalDpi()));
+
+    connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
+    connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
+    // Undo and redo bring text back without its colors.
+    connect(RichTextBox1, &RichTextBox::textRestored, this,
+            [this](int start, int end) { SetColor(start, end - 1); });
     Form_Load();
 }
 
@@ -165,4 +173,28 @@ void Form1::Form_Resize()
     const QRect place
         = EditorPlacement(pixelsToTwips(outer.width(), dpi), pixelsToTwips(outer.height(), dpi));
     RichTextBox1->Move(place.left(), place.top(), place.width(), place.height());
+}
+
+void Form1::SetColor(const int &StartPoint, const int &EndPoint)
+{
+    ::SetColor(*RichTextBox1, tagColoring(), StartPoint, EndPoint);
+}
+
+void Form1::RecolorAll()
+{
+    ::RecolorAll(*RichTextBox1, tagColoring());
+}
+
+void Form1::RichTextBox1_KeyDown(int KeyCode, int)
+{
+    // Text from the input method comes in with the text color.
+    if (KeyCode == RichTextBox::kImeProcessKey)
+        RichTextBox1->setSelColor(TextColor);
+    PasteTrigger(KeyCode, tagColoring());
+}
+
+void Form1::RichTextBox1_KeyPress(int KeyAscii)
+{
+    if (const auto color = KeyPressColor(KeyAscii, tagColoring()))
+        RichTextBox1->setSelColor(*color);
 }

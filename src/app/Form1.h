@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coloring/TagColoring.h"
 #include "platform/Color.h"
 #include "platform/CommonDialog.h"
 
@@ -32,6 +33,11 @@ public:
     QString DocumentPath() const;
     void setDocumentPath(const QString &path);
 
+    // The colors and tag characters the coloring rule works with now.
+    TagColoring tagColoring() const { return { TextColor, TextTagColor, TextTag }; }
+    void SetColor(const int &StartPoint, const int &EndPoint);
+    void RecolorAll();
+
     QToolBar *Toolbar1;
     Browser *WebBrowser1;
     QPushButton *Command1;
@@ -50,6 +56,8 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
+    void RichTextBox1_KeyDown(int KeyCode, int Shift);
+    void RichTextBox1_KeyPress(int KeyAscii);
 
     void createToolbar();
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);

@@ -1,12 +1,10 @@
 #include "coloring/RtfMake.h"
 
+#include "coloring/TagSet.h"
 #include "platform/Cp932.h"
 
-#include <algorithm>
-#include <bitset>
 #include <charconv>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -41,50 +39,6 @@ constexpr QByteArrayView kParagraphEnd = R"(\par )";
 constexpr qsizetype kBytesPerCharacter = 21;
 // The prefix, then a surrogate pair's two escapes of up to nine bytes.
 constexpr qsizetype kLongestRun = 40;
-
-// Answers "is this a tag character?" in constant time for the whole walk.
-class TagSet
-{
-public:
-    explicit TagSet(QStringView textTag);
-    bool contains(char32_t ch) const
-    {
-        if (ch < 0x10000)
-            return m_bmp[ch];
-        return std::find(m_astral.begin(), m_astral.end(), ch) != m_astral.end();
-    }
-
-private:
-    std::bitset<0x10000> m_bmp;
-    std::vector<char32_t> m_astral;
-};
-
-struct Character
-{
-    char32_t value;
-    qsizetype units; // in UTF-16
-};
-
-// A lone surrogate stands for itself.
-Character characterAt(QStringView text, qsizetype i)
-{
-    const QChar first = text[i];
-    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return { QChar::surrogateToUcs4(first, text[i + 1]), 2 };
-    return { first.unicode(), 1 };
-}
-
-TagSet::TagSet(QStringView textTag)
-{
-    for (qsizetype i = 0; i < textTag.size();) {
-        const Character ch = characterAt(textTag, i);
-        if (ch.value < 0x10000)
-            m_bmp.set(ch.value);
-        else
-            m_astral.push_back(ch.value);
-        i += ch.units;
-    }
-}
 
 // Writes through a raw cursor into a buffer sized ahead: QByteArray::append
 // costs more than the run it appends.
@@ -210,7 +164,7 @@ QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
     Writer out(head.size() + wData.size() * kBytesPerCharacter);
     out << head;
     for (qsizetype i = 0; i < wData.size();) {
-        const Character ch = characterAt(wData, i);
+        const Character ch = Character::at(wData, i);
         writeRun(out, tags, wData, i, ch);
         i += ch.units;
     }

@@ -1,0 +1,178 @@
+#include "EditorColors.h"
+#include "app/Form1.h"
+#include "platform/AppDir.h"
+#include "platform/Cp932.h"
+#include "platform/RichTextBox.h"
+
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr Color kText = 0x000080;
+constexpr Color kTag = 0xFF0000;
+} // namespace
+
+class TestColoring : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_programDir;
+
+    // A main window whose settings hold the test's colors and tag set.
+    std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
+    {
+        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
+                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+        ini.close();
+        auto form = std::make_unique<Form1>();
+        form->show();
+        form->RichTextBox1->setFocus();
+        return form;
+    }
+
+    static QString colors(const Form1 &form)
+    {
+        return colorPattern(*form.RichTextBox1, kText, kTag);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_programDir.isValid());
+        AppDir::setOverride(m_programDir.path());
+    }
+
+    void wholeTextTakesTheTagRule_data()
+    {
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("anchor with href")
+            << u"<>/="_qs << u"<a href=\"x\">"_qs << u"T......T...T"_qs;
+        QTest::newRow("closing tag") << u"<>/="_qs << u"</a>"_qs << u"TT.T"_qs;
+        QTest::newRow("empty tag set") << QString() << u"<a>"_qs << u"..."_qs;
+        QTest::newRow("both cases in the set") << u"aB"_qs << u"abAB"_qs << u"T..T"_qs;
+        QTest::newRow("only the lower case") << u"a"_qs << u"aA"_qs << u"T."_qs;
+        QTest::newRow("double-byte tag character") << u"「"_qs << u"「あ」"_qs << u"T.."_qs;
+        QTest::newRow("emoji between tags") << u"<>"_qs << u"<😀>"_qs << u"T.T"_qs;
+        // CR LF is one position of the editor, as it is one step of the caret.
+        QTest::newRow("line endings") << u"<>"_qs << u"<\r\n>\n"_qs << u"T.T."_qs;
+    }
+    void wholeTextTakesTheTagRule()
+    {
+        QFETCH(QString, tags);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+
+        const auto form = makeForm(tags);
+        QCOMPARE(form->TextTag, tags);
+        form->RichTextBox1->setText(text);
+        form->RecolorAll();
+        QCOMPARE(colors(*form), expected);
+    }
+
+    void recoloringKeepsTheCaretAndIsNoEdit()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setText(u"<p>abc</p>"_qs);
+        box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        box.setSelStart(4);
+        box.setSelLength(2);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        form->RecolorAll();
+
+        QCOMPARE(box.SelStart(), 4);
+        QCOMPARE(box.SelText(), QString());
+        QCOMPARE(colors(*form), u"T.T...TT.T"_qs);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!box.isModified());
+        QVERIFY(!box.isUndoAvailable());
+    }
+
+    void rangeIsInclusiveAndStartAfterEndColorsNothing()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setText(u"<a><b>"_qs);
+        box.setSelStart(5);
+
+        form->SetColor(1, 2);
+        QCOMPARE(colors(*form), u"..T..."_qs);
+
+        form->SetColor(5, 3);
+        QCOMPARE(colors(*form), u"..T..."_qs);
+        QCOMPARE(box.SelStart(), 5);
+        QCOMPARE(box.SelText(), QString());
+    }
+
+    void typedCharactersTakeTheirColorAsTheyAreTyped()
+    {
+        const auto form = makeForm();
+        QTest::keyClicks(form->RichTextBox1, u"<p>x</p>"_qs);
+        QCOMPARE(form->RichTextBox1->Text(), u"<p>x</p>"_qs);
+        QCOMPARE(colors(*form), u"T.T.TT.T"_qs);
+    }
+
+    void controlKeysLeaveTheInsertionColor()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setEolMode(QsciScintilla::EolUnix);
+        QTest::keyClicks(&box, u"<"_qs);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClick(&box, Qt::Key_Tab);
+        QTest::keyClicks(&box, u"a"_qs);
+        QTest::keyClick(&box, Qt::Key_Tab);
+        QTest::keyClicks(&box, u"bc"_qs);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QTest::keyClick(&box, Qt::Key_Return);
+
+        QCOMPARE(box.Text(), u"<\n\ta\tb\n"_qs);
+        QCOMPARE(colors(*form), u"TTT...."_qs);
+    }
+
+    void inputMethodTextComesInInTheTextColor()
+    {
+        const auto form = makeForm(u"<>あ"_qs);
+        RichTextBox &box = *form->RichTextBox1;
+        QTest::keyClicks(&box, u"<"_qs);
+
+        QInputMethodEvent composing(u"あい"_qs, {});
+        QCoreApplication::sendEvent(&box, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"あい"_qs);
+        QCoreApplication::sendEvent(&box, &commit);
+        QTest::keyClicks(&box, u">"_qs);
+
+        QCOMPARE(box.Text(), u"<あい>"_qs);
+        QCOMPARE(colors(*form), u"T..T"_qs);
+    }
+
+    void undoBringsTextBackColored()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        QTest::keyClicks(&box, u"<b>x"_qs);
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.Text(), QString());
+
+        box.undo();
+        QCOMPARE(box.Text(), u"<b>x"_qs);
+        QCOMPARE(colors(*form), u"T.T."_qs);
+    }
+};
+
+QTEST_MAIN(TestColoring)
+#include "tst_coloring.moc"
