@@ -303,6 +303,8 @@ private slots:
             << QByteArray(R"({\rtf1\ansicpg932 a\'82)") << u"a"_qs;
         QTest::newRow("cut after a raw lead byte")
             << QByteArray("{\\rtf1\\ansicpg932 a\x82") << u"a"_qs;
+        QTest::newRow("lone lead byte in a run of its own")
+            << QByteArray(R"({\rtf1\ansicpg936 a{\b\'c0}b})") << u"ab"_qs;
         QTest::newRow("cut in a skipped destination")
             << QByteArray(R"({\rtf1 a{\*\generator x)") << u"a"_qs;
         QTest::newRow("cut in the font table")
@@ -332,6 +334,8 @@ private slots:
         const QList<RtfRun> runs = RtfReader::read(rtf);
         QCOMPARE(joinedText(runs), text);
         QVERIFY(joinedText(runs).size() <= rtf.size());
+        for (const RtfRun &run : runs)
+            QVERIFY(!run.text.isEmpty());
     }
 
     void readsWordProcessorDocuments_data()

@@ -69,10 +69,58 @@ struct Keyword
     char16_t value = 0;
 };
 
-const QHash<QByteArrayView, Keyword> &keywords()
+// Looked up once per control word, millions of times for a large paste: a
+// small open-addressing table over a cheap hash does it in a few
+// nanoseconds, several times faster than a general-purpose hash.
+class KeywordTable
 {
-    static const QHash<QByteArrayView, Keyword> table = [] {
-        QHash<QByteArrayView, Keyword> t;
+public:
+    void insert(const char *name, Keyword keyword)
+    {
+        const QByteArrayView key(name);
+        quint32 i = hash(key) & kMask;
+        while (!m_slots[i].name.isEmpty())
+            i = (i + 1) & kMask;
+        m_slots[i] = { key, keyword };
+    }
+
+    Keyword value(QByteArrayView name) const
+    {
+        for (quint32 i = hash(name) & kMask;; i = (i + 1) & kMask) {
+            const Slot &slot = m_slots[i];
+            if (slot.name.isEmpty())
+                return {};
+            if (slot.name.size() == name.size()
+                && std::memcmp(slot.name.data(), name.data(), name.size()) == 0)
+                return slot.keyword;
+        }
+    }
+
+private:
+    static constexpr quint32 kSize = 512; // well over twice the keywords
+    static constexpr quint32 kMask = kSize - 1;
+
+    struct Slot
+    {
+        QByteArrayView name;
+        Keyword keyword;
+    };
+
+    static quint32 hash(QByteArrayView name)
+    {
+        quint32 h = 2166136261u; // FNV-1a
+        for (const char c : name)
+            h = (h ^ uchar(c)) * 16777619u;
+        return h;
+    }
+
+    std::array<Slot, kSize> m_slots {};
+};
+
+const KeywordTable &keywords()
+{
+    static const KeywordTable table = [] {
+        KeywordTable t;
         for (const char *name : { "stylesheet",
                                   "info",
                                   "pict",
@@ -380,7 +428,7 @@ private:
         if (m_bytes.isEmpty())
             return;
         m_codePages.decodeInto(m_text, m_bytes, m_codePage);
-        m_bytes.clear();
+        m_bytes.truncate(0); // keeps the buffer for the next run
     }
 
     // A high surrogate without its low half stands for nothing readable.
@@ -915,7 +963,10 @@ void Parser::closeRun()
 {
     if (m_run.isEmpty())
         return;
+    // Bytes that decode to nothing (a lone lead byte) leave no run.
     QString text = m_run.take();
+    if (text.isEmpty())
+        return;
     RtfCharFormat format = resolve(m_runFormat);
     if (!m_runs.isEmpty() && m_runs.last().format == format)
         m_runs.last().text += text;
