@@ -1,0 +1,1027 @@
+#include "platform/RtfReader.h"
+
+#include "platform/Cp932.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+// Beyond this depth groups are only counted: their formatting then stays
+// with the deepest kept group, which only malformed documents notice.
+constexpr qsizetype kMaxDepth = 1000;
+constexpr qsizetype kMaxKeywordLength = 32;
+constexpr qint64 kMaxParameter = 1'000'000'000;
+constexpr int kMaxHalfPoints = 3276;
+constexpr int kMaxUnicodeSkip = 255;
+constexpr int kDefaultCodePage = 1252;
+// Code page 0 stands for "the document's", resolved when text is decoded.
+constexpr int kDocumentCodePage = 0;
+constexpr char16_t kReplacement = 0xFFFD;
+// What ICU's windows-31j writes for a byte sequence it cannot decode.
+constexpr char16_t kIcuSubstitute = 0x1A;
+
+enum class Destination : quint8 { Text, Skip, FontTable, ColorTable };
+
+enum class Action : quint8 {
+    Unknown,
+    FontTable,
+    ColorTable,
+    SkipGroup,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    Plain,
+    Font,
+    FontSize,
+    ColorIndex,
+    LatinScript,
+    ComplexScript,
+    DoubleByteScript,
+    AssociatedFont,
+    AssociatedFontSize,
+    AssociatedBold,
+    AssociatedItalic,
+    Red,
+    Green,
+    Blue,
+    FontCharset,
+    FontCodePage,
+    DefaultFont,
+    DocumentCodePage,
+    AnsiCodePage,
+    Unicode,
+    UnicodeSkip,
+    Binary,
+    Character,
+};
+
+struct Keyword
+{
+    Action action = Action::Unknown;
+    // The character of Action::Character, or the code page of
+    // Action::DocumentCodePage.
+    char16_t value = 0;
+};
+
+// Looked up once per control word, millions of times for a large paste: a
+// small open-addressing table over a cheap hash does it in a few
+// nanoseconds, several times faster than a general-purpose hash.
+class KeywordTable
+{
+public:
+    void insert(const char *name, Keyword keyword)
+    {
+        const QByteArrayView key(name);
+        quint32 i = hash(key) & kMask;
+        while (!m_slots[i].name.isEmpty())
+            i = (i + 1) & kMask;
+        m_slots[i] = { key, keyword };
+    }
+
+    Keyword value(QByteArrayView name) const
+    {
+        for (quint32 i = hash(name) & kMask;; i = (i + 1) & kMask) {
+            const Slot &slot = m_slots[i];
+            if (slot.name.isEmpty())
+                return {};
+            if (slot.name.size() == name.size()
+                && std::memcmp(slot.name.data(), name.data(), name.size()) == 0)
+                return slot.keyword;
+        }
+    }
+
+private:
+    static constexpr quint32 kSize = 512; // well over twice the keywords
+    static constexpr quint32 kMask = kSize - 1;
+
+    struct Slot
+    {
+        QByteArrayView name;
+        Keyword keyword;
+    };
+
+    static quint32 hash(QByteArrayView name)
+    {
+        quint32 h = 2166136261u; // FNV-1a
+        for (const char c : name)
+            h = (h ^ uchar(c)) * 16777619u;
+        return h;
+    }
+
+    std::array<Slot, kSize> m_slots {};
+};
+
+const KeywordTable &keywords()
+{
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        for (const char *name : { "stylesheet",
+                                  "info",
+                                  "pict",
+                                  "object",
+                                  "header",
+                                  "headerl",
+                                  "headerr",
+                                  "headerf",
+                                  "footer",
+                                  "footerl",
+                                  "footerr",
+                                  "footerf",
+                                  "footnote",
+                                  "fldinst",
+                                  "listtable",
+                                  "listoverridetable",
+                                  "rsidtbl",
+                                  "generator",
+                                  "xmlnstbl",
+                                  "themedata",
+                                  "colorschememapping",
+                                  "datastore",
+                                  "latentstyles",
+                                  "filetbl",
+                                  "revtbl",
+                                  "pgdsctbl",
+                                  "annotation",
+                                  "atnid",
+                                  "atnauthor",
+                                  "atndate",
+                                  "atnref",
+                                  "bkmkstart",
+                                  "bkmkend",
+                                  "template",
+                                  "docvar",
+                                  "userprops",
+                                  "nonshppict",
+                                  "xe",
+                                  "tc",
+                                  "txe",
+                                  "rxe",
+                                  "pn",
+                                  "pntxta",
+                                  "pntxtb",
+                                  "ftnsep",
+                                  "ftnsepc",
+                                  "ftncn",
+                                  "aftnsep",
+                                  "aftnsepc",
+                                  "aftncn",
+                                  "falt",
+                                  "panose",
+                                  "fontemb",
+                                  "fontfile",
+                                  "objdata",
+                                  "passwordhash" })
+            t.insert(name, { Action::SkipGroup });
+        for (const char *name : { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhair",
+                                  "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd",
+                                  "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
+            t.insert(name, { Action::Underline });
+        for (const char *name : { "par", "line", "sect", "page", "row", "nestrow" })
+            t.insert(name, { Action::Character, u'\n' });
+        for (const char *name : { "tab", "cell", "nestcell" })
+            t.insert(name, { Action::Character, u'\t' });
+        t.insert("fonttbl", { Action::FontTable });
+        t.insert("colortbl", { Action::ColorTable });
+        t.insert("b", { Action::Bold });
+        t.insert("i", { Action::Italic });
+        t.insert("ulnone", { Action::UnderlineNone });
+        t.insert("strike", { Action::Strike });
+        t.insert("striked", { Action::Strike });
+        t.insert("plain", { Action::Plain });
+        t.insert("f", { Action::Font });
+        t.insert("fs", { Action::FontSize });
+        t.insert("loch", { Action::LatinScript });
+        t.insert("hich", { Action::LatinScript });
+        t.insert("ltrch", { Action::LatinScript });
+        t.insert("rtlch", { Action::ComplexScript });
+        t.insert("dbch", { Action::DoubleByteScript });
+        t.insert("af", { Action::AssociatedFont });
+        t.insert("afs", { Action::AssociatedFontSize });
+        t.insert("ab", { Action::AssociatedBold });
+        t.insert("ai", { Action::AssociatedItalic });
+        t.insert("cf", { Action::ColorIndex });
+        t.insert("red", { Action::Red });
+        t.insert("green", { Action::Green });
+        t.insert("blue", { Action::Blue });
+        t.insert("fcharset", { Action::FontCharset });
+        t.insert("cpg", { Action::FontCodePage });
+        t.insert("deff", { Action::DefaultFont });
+        t.insert("ansi", { Action::DocumentCodePage, 1252 });
+        t.insert("mac", { Action::DocumentCodePage, 10000 });
+        t.insert("pc", { Action::DocumentCodePage, 437 });
+        t.insert("pca", { Action::DocumentCodePage, 850 });
+        t.insert("ansicpg", { Action::AnsiCodePage });
+        t.insert("u", { Action::Unicode });
+        t.insert("uc", { Action::UnicodeSkip });
+        t.insert("bin", { Action::Binary });
+        t.insert("emdash", { Action::Character, u'\u2014' });
+        t.insert("endash", { Action::Character, u'\u2013' });
+        t.insert("emspace", { Action::Character, u'\u2003' });
+        t.insert("enspace", { Action::Character, u'\u2002' });
+        t.insert("qmspace", { Action::Character, u'\u2005' });
+        t.insert("bullet", { Action::Character, u'\u2022' });
+        t.insert("lquote", { Action::Character, u'\u2018' });
+        t.insert("rquote", { Action::Character, u'\u2019' });
+        t.insert("ldblquote", { Action::Character, u'\u201C' });
+        t.insert("rdblquote", { Action::Character, u'\u201D' });
+        return t;
+    }();
+    return table;
+}
+
+bool isLetter(uchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(uchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(uchar c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Control bytes other than the tab carry no text in RTF.
+bool isTextByte(uchar c)
+{
+    return c >= 0x20 || c == '\t';
+}
+
+// The decoders of the code pages a document uses, opened once per read.
+class CodePages
+{
+public:
+    void setDocumentCodePage(int codePage) { m_document = codePage; }
+
+    int resolve(int codePage) const
+    {
+        return codePage == kDocumentCodePage ? m_document : codePage;
+    }
+
+    static int fromCharset(int charset)
+    {
+        switch (charset) {
+        case 0: // ANSI
+        case 2: // symbol fonts: their glyphs sit at the Latin positions
+            return 1252;
+        case 77:
+            return 10000;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 255:
+            return 437;
+        default:
+            return kDocumentCodePage;
+        }
+    }
+
+    bool isLeadByte(int codePage, uchar byte) const
+    {
+        switch (resolve(codePage)) {
+        case 932:
+            return Cp932::isLeadByte(byte);
+        case 936:
+        case 949:
+        case 950:
+            return byte >= 0x81 && byte <= 0xFE;
+        default:
+            return false;
+        }
+    }
+
+    void decodeInto(QString &out, QByteArrayView bytes, int codePage)
+    {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+            out.append(QLatin1StringView(bytes));
+            return;
+        }
+        QStringDecoder &decoder = decoderFor(resolve(codePage));
+        const qsizetype start = out.size();
+        out.resize(start + decoder.requiredSpace(bytes.size()));
+        const QChar *end = decoder.appendToBuffer(out.data() + start, bytes);
+        out.truncate(end - out.constData());
+        std::replace(out.begin() + start, out.end(), QChar(kIcuSubstitute), QChar(kReplacement));
+    }
+
+private:
+    static QByteArray decoderName(int codePage)
+    {
+        switch (codePage) {
+        case 932:
+            return "windows-31j";
+        case 10000:
+            return "macintosh";
+        case 437:
+        case 850:
+            return "IBM" + QByteArray::number(codePage);
+        default:
+            return "windows-" + QByteArray::number(codePage);
+        }
+    }
+
+    QStringDecoder &decoderFor(int codePage)
+    {
+        auto it = m_decoders.find(codePage);
+        if (it != m_decoders.end())
+            return it->second;
+        constexpr auto flags = QStringConverter::Flag::Stateless;
+        QStringDecoder decoder(decoderName(codePage), flags);
+        if (!decoder.isValid())
+            decoder = QStringDecoder(decoderName(m_document), flags);
+        if (!decoder.isValid())
+            decoder = QStringDecoder(decoderName(kDefaultCodePage), flags);
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringConverter::Latin1, flags);
+        return m_decoders.emplace(codePage, std::move(decoder)).first->second;
+    }
+
+    int m_document = kDefaultCodePage;
+    std::map<int, QStringDecoder> m_decoders;
+};
+
+// Text that arrives as code page bytes and as UTF-16 units: bytes are kept
+// and decoded in one batch when a unit or the end of the text comes, so
+// that the two bytes of a double-byte character always meet.
+class TextBuffer
+{
+public:
+    explicit TextBuffer(CodePages &codePages)
+        : m_codePages(codePages)
+    {
+    }
+
+    void setCodePage(int codePage) { m_codePage = codePage; }
+
+    void appendBytes(QByteArrayView bytes)
+    {
+        settleHighSurrogate();
+        m_bytes.append(bytes);
+    }
+
+    void appendUnit(char16_t unit)
+    {
+        decodeBytes();
+        if (QChar::isLowSurrogate(unit) && m_highSurrogate) {
+            m_text.append(QChar(m_highSurrogate));
+            m_text.append(QChar(unit));
+            m_highSurrogate = 0;
+            return;
+        }
+        settleHighSurrogate();
+        if (QChar::isHighSurrogate(unit))
+            m_highSurrogate = unit;
+        else
+            m_text.append(QChar(QChar::isLowSurrogate(unit) ? kReplacement : unit));
+    }
+
+    bool isEmpty() const { return m_text.isEmpty() && m_bytes.isEmpty() && !m_highSurrogate; }
+
+    QString take()
+    {
+        decodeBytes();
+        settleHighSurrogate();
+        return std::exchange(m_text, QString());
+    }
+
+private:
+    void decodeBytes()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        m_codePages.decodeInto(m_text, m_bytes, m_codePage);
+        m_bytes.truncate(0); // keeps the buffer for the next run
+    }
+
+    // A high surrogate without its low half stands for nothing readable.
+    void settleHighSurrogate()
+    {
+        if (m_highSurrogate) {
+            decodeBytes();
+            m_text.append(QChar(kReplacement));
+            m_highSurrogate = 0;
+        }
+    }
+
+    CodePages &m_codePages;
+    int m_codePage = kDocumentCodePage;
+    QString m_text;
+    QByteArray m_bytes;
+    char16_t m_highSurrogate = 0;
+};
+
+// Character formatting as the document states it, by its table indexes.
+struct CharFormat
+{
+    int color = -1; // the automatic color
+    int halfPoints = 24;
+    int font = -1; // the default font
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+
+    bool operator==(const CharFormat &) const = default;
+};
+
+// What \af, \afs, \ab and \ai give double-byte text (after \dbch), as
+// East Asian word processors write its font apart from the Latin one.
+struct AssociatedFormat
+{
+    std::optional<int> font;
+    std::optional<int> halfPoints;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+};
+
+enum class Script : quint8 { Latin, Complex, DoubleByte };
+
+struct GroupState
+{
+    CharFormat format;
+    AssociatedFormat doubleByte;
+    Script script = Script::Latin;
+    int unicodeSkip = 1;
+    Destination destination = Destination::Text;
+};
+
+struct Font
+{
+    QString name;
+    int codePage = kDocumentCodePage;
+};
+
+class Parser
+{
+public:
+    explicit Parser(QByteArrayView rtf)
+        : m_pos(reinterpret_cast<const uchar *>(rtf.data()))
+        , m_end(m_pos + rtf.size())
+    {
+    }
+
+    QList<RtfRun> read();
+
+private:
+    void pushGroup();
+    void popGroup();
+    void readControl();
+    void readControlWord();
+    void readHexByte();
+    void readText();
+    void readBodyText();
+    void readFontNameText();
+    void apply(Keyword keyword, bool hasParameter, int parameter);
+    bool applyTableKeyword(Action action, int parameter);
+    void applyFormatKeyword(Action action, bool hasParameter, int parameter);
+    void applyAssociatedKeyword(Action action, bool hasParameter, int parameter);
+    CharFormat currentFormat() const;
+    void symbolByte(uchar byte);
+    bool skipFallback();
+    void textUnit(char16_t unit);
+    void ensureRun();
+    void closeRun();
+    void startFont(int number);
+    void finishFont();
+    void finishColor();
+    int codePageOf(int font) const;
+    RtfCharFormat resolve(const CharFormat &format) const;
+
+    const uchar *m_pos;
+    const uchar *m_end;
+    GroupState m_state;
+    QList<GroupState> m_stack;
+    qsizetype m_uncountedDepth = 0;
+    int m_skip = 0; // fallback bytes of a \u still to skip
+
+    CodePages m_codePages;
+    int m_defaultFont = 0;
+    QHash<int, Font> m_fonts;
+    QList<std::optional<Color>> m_colors;
+
+    bool m_fontOpen = false;
+    int m_fontNumber = 0;
+    int m_fontCodePage = kDocumentCodePage;
+    TextBuffer m_fontName { m_codePages };
+
+    int m_red = 0;
+    int m_green = 0;
+    int m_blue = 0;
+    bool m_colorGiven = false;
+
+    QList<RtfRun> m_runs;
+    CharFormat m_runFormat;
+    TextBuffer m_run { m_codePages };
+};
+
+QList<RtfRun> Parser::read()
+{
+    while (m_pos < m_end) {
+        switch (*m_pos) {
+        case '{':
+            ++m_pos;
+            pushGroup();
+            break;
+        case '}':
+            ++m_pos;
+            popGroup();
+            break;
+        case '\\':
+            ++m_pos;
+            readControl();
+            break;
+        case '\r':
+        case '\n':
+            ++m_pos;
+            break;
+        default:
+            readText();
+            break;
+        }
+    }
+    finishFont();
+    closeRun();
+    return m_runs;
+}
+
+void Parser::pushGroup()
+{
+    m_skip = 0;
+    if (m_uncountedDepth > 0 || m_stack.size() >= kMaxDepth)
+        ++m_uncountedDepth;
+    else
+        m_stack.append(m_state);
+}
+
+void Parser::popGroup()
+{
+    m_skip = 0;
+    if (m_uncountedDepth > 0) {
+        --m_uncountedDepth;
+        return;
+    }
+    if (m_stack.isEmpty())
+        return;
+    if (m_state.destination == Destination::FontTable)
+        finishFont();
+    else if (m_state.destination == Destination::ColorTable && m_colorGiven)
+        finishColor();
+    m_state = m_stack.takeLast();
+}
+
+void Parser::readControl()
+{
+    if (m_pos == m_end)
+        return;
+    const uchar c = *m_pos;
+    if (isLetter(c)) {
+        readControlWord();
+        return;
+    }
+    ++m_pos;
+    switch (c) {
+    case '\'':
+        readHexByte();
+        break;
+    case '\\':
+    case '{':
+    case '}':
+        symbolByte(c);
+        break;
+    case '~':
+        textUnit(u'\u00A0');
+        break;
+    case '_':
+        textUnit(u'-');
+        break;
+    case '\r':
+    case '\n':
+        textUnit(u'\n');
+        break;
+    case '*':
+        m_state.destination = Destination::Skip;
+        break;
+    default: // \- (optional hyphen) and the index symbols show nothing
+        break;
+    }
+}
+
+void Parser::readControlWord()
+{
+    const uchar *start = m_pos;
+    while (m_pos < m_end && isLetter(*m_pos))
+        ++m_pos;
+    const QByteArrayView name(start, m_pos - start);
+
+    const bool negative = m_end - m_pos >= 2 && m_pos[0] == '-' && isDigit(m_pos[1]);
+    if (negative)
+        ++m_pos;
+    const bool hasParameter = m_pos < m_end && isDigit(*m_pos);
+    qint64 value = 0;
+    while (m_pos < m_end && isDigit(*m_pos))
+        value = std::min(value * 10 + (*m_pos++ - '0'), kMaxParameter);
+    if (m_pos < m_end && *m_pos == ' ')
+        ++m_pos;
+
+    // A control word ends the fallback of a \u, so a missing fallback
+    // never swallows the text after it.
+    m_skip = 0;
+    if (name.size() <= kMaxKeywordLength)
+        apply(keywords().value(name), hasParameter, int(negative ? -value : value));
+}
+
+// An escape with fewer than two hex digits is dropped, with its digit.
+void Parser::readHexByte()
+{
+    int value = 0;
+    for (int digits = 0; digits < 2; ++digits) {
+        const int digit = m_pos < m_end ? hexValue(*m_pos) : -1;
+        if (digit < 0)
+            return;
+        value = value << 4 | digit;
+        ++m_pos;
+    }
+    symbolByte(uchar(value));
+}
+
+void Parser::readText()
+{
+    switch (m_state.destination) {
+    case Destination::Text:
+        readBodyText();
+        break;
+    case Destination::FontTable:
+        readFontNameText();
+        break;
+    case Destination::ColorTable:
+        if (*m_pos == ';')
+            finishColor();
+        ++m_pos;
+        break;
+    case Destination::Skip:
+        ++m_pos;
+        break;
+    }
+}
+
+// Takes the plain bytes up to the next RTF syntax character in one piece. A
+// raw lead byte takes the next byte with it, whatever it is.
+void Parser::readBodyText()
+{
+    if (skipFallback()) {
+        ++m_pos;
+        return;
+    }
+    const uchar *start = m_pos;
+    int codePage = -1;
+    while (m_pos < m_end) {
+        const uchar c = *m_pos;
+        if (c == '\\' || c == '{' || c == '}' || !isTextByte(c))
+            break;
+        if (c >= 0x81 && codePage < 0)
+            codePage = codePageOf(currentFormat().font);
+        const bool pair = c >= 0x81 && m_end - m_pos >= 2 && m_pos[1] >= 0x40
+            && m_codePages.isLeadByte(codePage, c);
+        m_pos += pair ? 2 : 1;
+    }
+    if (m_pos == start) {
+        ++m_pos;
+        return;
+    }
+    ensureRun();
+    m_run.appendBytes(QByteArrayView(start, m_pos - start));
+}
+
+void Parser::readFontNameText()
+{
+    const uchar c = *m_pos++;
+    if (c == ';') {
+        finishFont();
+        return;
+    }
+    if (!m_fontOpen || !isTextByte(c) || skipFallback())
+        return;
+    const bool pair = m_pos < m_end && *m_pos >= 0x40 && m_codePages.isLeadByte(m_fontCodePage, c);
+    m_fontName.appendBytes(QByteArrayView(m_pos - 1, pair ? 2 : 1));
+    if (pair)
+        ++m_pos;
+}
+
+void Parser::apply(Keyword keyword, bool hasParameter, int parameter)
+{
+    if (keyword.action == Action::Binary) {
+        // Binary data is never text, whatever the destination.
+        m_pos += std::min<qint64>(hasParameter ? std::max(parameter, 0) : 0, m_end - m_pos);
+        return;
+    }
+    if (m_state.destination == Destination::Skip)
+        return;
+    switch (keyword.action) {
+    case Action::FontTable:
+        m_state.destination = Destination::FontTable;
+        return;
+    case Action::ColorTable:
+        m_state.destination = Destination::ColorTable;
+        return;
+    case Action::SkipGroup:
+        m_state.destination = Destination::Skip;
+        return;
+    case Action::Unicode:
+        if (hasParameter) {
+            const int unit = parameter < 0 ? parameter + 0x10000 : parameter;
+            textUnit(unit >= 0 && unit <= 0xFFFF ? char16_t(unit) : kReplacement);
+            m_skip = m_state.unicodeSkip;
+        }
+        return;
+    case Action::UnicodeSkip:
+        m_state.unicodeSkip = hasParameter ? std::clamp(parameter, 0, kMaxUnicodeSkip) : 1;
+        return;
+    case Action::Character:
+        if (m_state.destination == Destination::Text)
+            textUnit(keyword.value);
+        return;
+    default:
+        break;
+    }
+    if (applyTableKeyword(keyword.action, parameter))
+        return;
+    if (keyword.action == Action::DocumentCodePage)
+        m_codePages.setDocumentCodePage(keyword.value);
+    else if (keyword.action == Action::AnsiCodePage && parameter > 0)
+        m_codePages.setDocumentCodePage(parameter);
+    else if (keyword.action == Action::DefaultFont)
+        m_defaultFont = parameter;
+    else
+        applyFormatKeyword(keyword.action, hasParameter, parameter);
+}
+
+// The keywords that mean something else inside the font and color tables.
+bool Parser::applyTableKeyword(Action action, int parameter)
+{
+    if (m_state.destination == Destination::FontTable) {
+        if (action == Action::Font) {
+            startFont(parameter);
+        } else if (m_fontOpen && action == Action::FontCharset) {
+            m_fontCodePage = CodePages::fromCharset(parameter);
+            m_fontName.setCodePage(m_fontCodePage);
+        } else if (m_fontOpen && action == Action::FontCodePage && parameter > 0) {
+            m_fontCodePage = parameter;
+            m_fontName.setCodePage(m_fontCodePage);
+        }
+        return true;
+    }
+    if (m_state.destination == Destination::ColorTable) {
+        const int component = std::clamp(parameter, 0, 255);
+        if (action == Action::Red)
+            m_red = component;
+        else if (action == Action::Green)
+            m_green = component;
+        else if (action == Action::Blue)
+            m_blue = component;
+        else
+            return true;
+        m_colorGiven = true;
+        return true;
+    }
+    return false;
+}
+
+void Parser::applyFormatKeyword(Action action, bool hasParameter, int parameter)
+{
+    const bool on = !hasParameter || parameter != 0;
+    CharFormat &format = m_state.format;
+    switch (action) {
+    case Action::Bold:
+        format.bold = on;
+        break;
+    case Action::Italic:
+        format.italic = on;
+        break;
+    case Action::Underline:
+        format.underline = on;
+        break;
+    case Action::UnderlineNone:
+        format.underline = false;
+        break;
+    case Action::Strike:
+        format.strike = on;
+        break;
+    case Action::Plain:
+        format = CharFormat();
+        m_state.doubleByte = AssociatedFormat();
+        m_state.script = Script::Latin;
+        break;
+    case Action::Font:
+        format.font = hasParameter ? parameter : 0;
+        break;
+    case Action::FontSize:
+        format.halfPoints
+            = hasParameter && parameter > 0 ? std::min(parameter, kMaxHalfPoints) : 24;
+        break;
+    case Action::ColorIndex:
+        format.color = hasParameter ? parameter : 0;
+        break;
+    case Action::LatinScript:
+        m_state.script = Script::Latin;
+        break;
+    case Action::ComplexScript:
+        m_state.script = Script::Complex;
+        break;
+    case Action::DoubleByteScript:
+        m_state.script = Script::DoubleByte;
+        break;
+    default:
+        applyAssociatedKeyword(action, hasParameter, parameter);
+        break;
+    }
+}
+
+// Associated properties given for Latin or right-to-left text would only
+// matter to scripts this editor does not format apart.
+void Parser::applyAssociatedKeyword(Action action, bool hasParameter, int parameter)
+{
+    if (m_state.script != Script::DoubleByte)
+        return;
+    const bool on = !hasParameter || parameter != 0;
+    AssociatedFormat &format = m_state.doubleByte;
+    switch (action) {
+    case Action::AssociatedFont:
+        format.font = hasParameter ? parameter : 0;
+        break;
+    case Action::AssociatedFontSize:
+        format.halfPoints
+            = hasParameter && parameter > 0 ? std::min(parameter, kMaxHalfPoints) : 24;
+        break;
+    case Action::AssociatedBold:
+        format.bold = on;
+        break;
+    case Action::AssociatedItalic:
+        format.italic = on;
+        break;
+    default:
+        break;
+    }
+}
+
+CharFormat Parser::currentFormat() const
+{
+    CharFormat format = m_state.format;
+    if (m_state.script == Script::DoubleByte) {
+        const AssociatedFormat &doubleByte = m_state.doubleByte;
+        format.font = doubleByte.font.value_or(format.font);
+        format.halfPoints = doubleByte.halfPoints.value_or(format.halfPoints);
+        format.bold = doubleByte.bold.value_or(format.bold);
+        format.italic = doubleByte.italic.value_or(format.italic);
+    }
+    return format;
+}
+
+// A byte written as an escape: \'hh, \\, \{ or \}.
+void Parser::symbolByte(uchar byte)
+{
+    if (m_state.destination == Destination::FontTable) {
+        if (m_fontOpen && isTextByte(byte) && !skipFallback())
+            m_fontName.appendBytes(QByteArrayView(&byte, 1));
+        return;
+    }
+    if (m_state.destination != Destination::Text || skipFallback() || !isTextByte(byte))
+        return;
+    ensureRun();
+    m_run.appendBytes(QByteArrayView(&byte, 1));
+}
+
+void Parser::textUnit(char16_t unit)
+{
+    if (m_state.destination == Destination::FontTable) {
+        if (m_fontOpen && !skipFallback())
+            m_fontName.appendUnit(unit);
+        return;
+    }
+    if (m_state.destination != Destination::Text || skipFallback())
+        return;
+    ensureRun();
+    m_run.appendUnit(unit);
+}
+
+bool Parser::skipFallback()
+{
+    if (m_skip == 0)
+        return false;
+    --m_skip;
+    return true;
+}
+
+void Parser::ensureRun()
+{
+    const CharFormat format = currentFormat();
+    if (format == m_runFormat && !m_run.isEmpty())
+        return;
+    closeRun();
+    m_runFormat = format;
+    m_run.setCodePage(codePageOf(m_runFormat.font));
+}
+
+void Parser::closeRun()
+{
+    if (m_run.isEmpty())
+        return;
+    // Bytes that decode to nothing (a lone lead byte) leave no run.
+    QString text = m_run.take();
+    if (text.isEmpty())
+        return;
+    RtfCharFormat format = resolve(m_runFormat);
+    if (!m_runs.isEmpty() && m_runs.last().format == format)
+        m_runs.last().text += text;
+    else
+        m_runs.append({ std::move(text), std::move(format) });
+}
+
+void Parser::startFont(int number)
+{
+    finishFont();
+    m_fontOpen = true;
+    m_fontNumber = number;
+    m_fontCodePage = kDocumentCodePage;
+    m_fontName.setCodePage(m_fontCodePage);
+}
+
+void Parser::finishFont()
+{
+    if (!m_fontOpen)
+        return;
+    m_fontOpen = false;
+    m_fonts.insert(m_fontNumber, { m_fontName.take().trimmed(), m_fontCodePage });
+}
+
+void Parser::finishColor()
+{
+    m_colors.append(m_colorGiven ? std::optional(Color(m_red | m_green << 8 | m_blue << 16))
+                                 : std::nullopt);
+    m_red = m_green = m_blue = 0;
+    m_colorGiven = false;
+}
+
+int Parser::codePageOf(int font) const
+{
+    const auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
+    return it == m_fonts.cend() ? kDocumentCodePage : it->codePage;
+}
+
+RtfCharFormat Parser::resolve(const CharFormat &format) const
+{
+    RtfCharFormat result;
+    if (format.color >= 0 && format.color < m_colors.size())
+        result.color = m_colors.at(format.color);
+    result.halfPoints = format.halfPoints;
+    result.fontName = m_fonts.value(format.font < 0 ? m_defaultFont : format.font).name;
+    result.bold = format.bold;
+    result.italic = format.italic;
+    result.underline = format.underline;
+    result.strike = format.strike;
+    return result;
+}
+
+} // namespace
+
+QList<RtfRun> RtfReader::read(QByteArrayView rtf)
+{
+    return Parser(rtf).read();
+}
