@@ -1,12 +1,11 @@
 #include "platform/RichTextBox.h"
 
 #include "platform/AppError.h"
+#include "platform/Clipboard.h"
 #include "platform/Cp932.h"
 #include "platform/Twips.h"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QSaveFile>
@@ -18,6 +17,8 @@ namespace {
 
 const QString kSource = QStringLiteral("RichTextBox");
 constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
+// Struck-out runs of pasted rich text, apart from the editor font's own.
+constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
 constexpr int kFirstFreeStyle = 2;
 
 std::optional<bool> parseBool(const QString &text)
@@ -175,6 +176,7 @@ RichTextBox::RichTextBox(QWidget *parent)
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
+    SendScintilla(SCI_INDICSETSTYLE, kPastedStrikeIndicator, long(INDIC_STRIKE));
     // One KeyDown and one KeyPress for every key, as the key handlers expect.
     setAttribute(Qt::WA_KeyCompression, false);
     applyLineEnding(DocumentCodec::platformLineEnding());
@@ -231,6 +233,7 @@ void RichTextBox::setStyleColors(Color text, Color tag)
     SendScintilla(SCI_STYLESETFORE, 1UL, long(tag));
     SendScintilla(SCI_SETCARETFORE, long(text));
     SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
+    SendScintilla(SCI_INDICSETFORE, kPastedStrikeIndicator, long(text));
 }
 
 void RichTextBox::setSelColor(Color color)
@@ -376,8 +379,10 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    // The clipboard's plain text; its rich text form is not read.
-    insertPlainText(QGuiApplication::clipboard()->text());
+    if (Clipboard::hasRtf())
+        insertRuns(RtfReader::read(Clipboard::rtf()));
+    else
+        insertPlainText(Clipboard::text());
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
@@ -448,7 +453,7 @@ void RichTextBox::onModified(int position, int modificationType, const char *, i
         applyStrikethrough(position, length);
         if (restoring)
             m_restored.insert(position, length);
-        else if (!m_loading && m_insertionStyle != 0)
+        else if (!m_loading && !m_pastingRichText && m_insertionStyle != 0)
             styleBytes(position, length, m_insertionStyle);
     } else if (restoring) {
         m_restored.remove(position, length);
@@ -471,6 +476,42 @@ void RichTextBox::insertPlainText(const QString &text)
     if (lineEnding() != u"\n")
         lines.replace(u"\n"_qs, lineEnding());
     SendScintilla(SCI_REPLACESEL, 0UL, lines.toUtf8().constData());
+}
+
+// All runs go in as one edit and one undo step, then get their styles in one
+// hand-over.
+void RichTextBox::insertRuns(const QList<RtfRun> &runs)
+{
+    const QString eol = lineEnding();
+    QByteArray utf8;
+    QByteArray styles;
+    QList<std::pair<long, long>> struck;
+    for (const RtfRun &run : runs) {
+        QString text = run.text;
+        if (eol != u"\n")
+            text.replace(u'\n', eol);
+        const QByteArray bytes = text.toUtf8();
+        if (run.format.strike)
+            struck.append({ utf8.size(), bytes.size() });
+        utf8 += bytes;
+        styles += QByteArray(bytes.size(), char(styleFor(run.format)));
+    }
+    if (utf8.isEmpty())
+        return;
+
+    SendScintilla(SCI_BEGINUNDOACTION);
+    {
+        const QScopedValueRollback pasting(m_pastingRichText, true);
+        SendScintilla(SCI_REPLACESEL, 0UL, "");
+        const long start = SendScintilla(SCI_GETCURRENTPOS);
+        SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
+        SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
+        SendScintilla(SCI_SETSTYLINGEX, styles.size(), styles.constData());
+        SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
+        for (const auto &[offset, length] : std::as_const(struck))
+            SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
+    }
+    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void RichTextBox::typeCharacters(QKeyEvent *event)
@@ -532,7 +573,21 @@ int RichTextBox::styleFor(Color color)
         return 0;
     if (color == m_tagColor)
         return 1;
-    if (const auto found = m_allocatedStyles.constFind(color); found != m_allocatedStyles.cend())
+    return allocateStyle({ color, std::nullopt });
+}
+
+int RichTextBox::styleFor(const RtfCharFormat &format)
+{
+    // The color is the style's; strike-through is an indicator.
+    RtfCharFormat font = format;
+    font.color.reset();
+    font.strike = false;
+    return allocateStyle({ format.color.value_or(m_textColor), font });
+}
+
+int RichTextBox::allocateStyle(const StyleKey &key)
+{
+    if (const auto found = m_allocatedStyles.constFind(key); found != m_allocatedStyles.cend())
         return *found;
     // Styles 32 to 39 are Scintilla's own (default, line numbers, ...).
     int style = kFirstFreeStyle + int(m_allocatedStyles.size());
@@ -540,10 +595,10 @@ int RichTextBox::styleFor(Color color)
         style += STYLE_LASTPREDEFINED - STYLE_DEFAULT + 1;
     if (style > STYLE_MAX)
         return 0;
-    m_allocatedStyles.insert(color, style);
-    SendScintilla(SCI_STYLESETFORE, style, long(color));
+    m_allocatedStyles.insert(key, style);
+    SendScintilla(SCI_STYLESETFORE, style, long(key.color));
     SendScintilla(SCI_STYLESETBACK, style, long(m_backColor));
-    applyFontTo(style);
+    applyKeyFont(key, style);
     return style;
 }
 
@@ -552,8 +607,8 @@ void RichTextBox::applyFont()
     applyFontTo(STYLE_DEFAULT);
     applyFontTo(0);
     applyFontTo(1);
-    for (const int style : std::as_const(m_allocatedStyles))
-        applyFontTo(style);
+    for (auto it = m_allocatedStyles.cbegin(); it != m_allocatedStyles.cend(); ++it)
+        applyKeyFont(it.key(), it.value());
     SendScintilla(SCI_SETINDICATORCURRENT, kStrikeIndicator);
     const long length = SendScintilla(SCI_GETLENGTH);
     SendScintilla(m_font.Strikethrough ? SCI_INDICATORFILLRANGE : SCI_INDICATORCLEARRANGE, 0L,
@@ -569,6 +624,22 @@ void RichTextBox::applyFontTo(int style)
     SendScintilla(SCI_STYLESETBOLD, style, long(m_font.Bold));
     SendScintilla(SCI_STYLESETITALIC, style, long(m_font.Italic));
     SendScintilla(SCI_STYLESETUNDERLINE, style, long(m_font.Underline));
+}
+
+void RichTextBox::applyKeyFont(const StyleKey &key, int style)
+{
+    if (!key.pasted) {
+        applyFontTo(style);
+        return;
+    }
+    const RtfCharFormat &format = *key.pasted;
+    const QString name = format.fontName.isEmpty() ? m_font.Name : format.fontName;
+    SendScintilla(SCI_STYLESETFONT, style, name.toUtf8().constData());
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style,
+                  long(format.halfPoints * int(SC_FONT_SIZE_MULTIPLIER) / 2));
+    SendScintilla(SCI_STYLESETBOLD, style, long(format.bold));
+    SendScintilla(SCI_STYLESETITALIC, style, long(format.italic));
+    SendScintilla(SCI_STYLESETUNDERLINE, style, long(format.underline));
 }
 
 void RichTextBox::applyStrikethrough(long start, long length)

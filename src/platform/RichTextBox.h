@@ -3,6 +3,7 @@
 #include "platform/Color.h"
 #include "platform/DocumentCodec.h"
 #include "platform/RichTextFont.h"
+#include "platform/RtfReader.h"
 
 #include <QHash>
 #include <Qsci/qsciscintilla.h>
@@ -94,16 +95,38 @@ private:
         void remove(long position, long length);
     };
 
+    // What a style shows: a color in the editor font, or, for pasted rich
+    // text, a color in the run's own font, size and weight.
+    struct StyleKey
+    {
+        Color color = 0;
+        std::optional<RtfCharFormat> pasted;
+
+        bool operator==(const StyleKey &) const = default;
+        friend size_t qHash(const StyleKey &key, size_t seed = 0)
+        {
+            if (!key.pasted)
+                return qHashMulti(seed, key.color);
+            const RtfCharFormat &f = *key.pasted;
+            return qHashMulti(seed, key.color, f.fontName, f.halfPoints, f.bold, f.italic,
+                              f.underline);
+        }
+    };
+
     void onModified(int position, int modificationType, const char *text, int length);
     void insertPlainText(const QString &text);
+    void insertRuns(const QList<RtfRun> &runs);
     void typeCharacters(QKeyEvent *event);
 
     long bytePosition(int position, bool takeInPair = false) const;
     int codeUnitPosition(long bytePosition) const;
     void styleBytes(long start, long length, int style);
     int styleFor(Color color);
+    int styleFor(const RtfCharFormat &format);
+    int allocateStyle(const StyleKey &key);
     void applyFont();
     void applyFontTo(int style);
+    void applyKeyFont(const StyleKey &key, int style);
     void applyStrikethrough(long start, long length);
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
@@ -111,11 +134,12 @@ private:
     Color m_textColor = 0;
     Color m_tagColor = 0;
     Color m_backColor = 0xFFFFFF;
-    QHash<Color, int> m_allocatedStyles;
+    QHash<StyleKey, int> m_allocatedStyles;
     int m_insertionStyle = 0;
     RichTextFont m_font;
     DocumentCodec::Encoding m_encoding = DocumentCodec::Encoding::Cp932;
     bool m_loading = false;
+    bool m_pastingRichText = false;
     bool m_inInputMethod = false;
     ByteRange m_restored;
 };

@@ -1,0 +1,193 @@
+#include "EditorColors.h"
+#include "app/Form1.h"
+#include "platform/AppDir.h"
+#include "platform/Clipboard.h"
+#include "platform/Cp932.h"
+#include "platform/RichTextBox.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr Color kText = 0x000080;
+constexpr Color kTag = 0xFF0000;
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(ZELK_TEST_DATA "/rtf/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+long bytePositionOf(const RichTextBox &box, const QString &text)
+{
+    const QByteArray utf8 = box.Text().toUtf8();
+    return utf8.indexOf(text.toUtf8());
+}
+
+long styleAt(const RichTextBox &box, long position)
+{
+    return box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position);
+}
+
+QString styleFont(const RichTextBox &box, long style)
+{
+    char name[256] = {};
+    box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name);
+    return QString::fromUtf8(name);
+}
+} // namespace
+
+class TestPaste : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_programDir;
+
+    std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
+    {
+        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
+                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+        ini.close();
+        auto form = std::make_unique<Form1>();
+        form->show();
+        form->RichTextBox1->setFocus();
+        return form;
+    }
+
+    static QString colors(const Form1 &form)
+    {
+        return colorPattern(*form.RichTextBox1, kText, kTag);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_programDir.isValid());
+        AppDir::setOverride(m_programDir.path());
+    }
+
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void plainTextPastedWithCtrlVArrivesColored()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setEolMode(QsciScintilla::EolWindows);
+        QGuiApplication::clipboard()->setText(u"<p>あ\r\n</p>"_qs);
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(box.Text(), u"<p>あ\r\n</p>"_qs);
+        QCOMPARE(colors(*form), u"T.T..TT.T"_qs);
+        // The RTF's own font 2 at 11.5 points.
+        const long style = styleAt(box, 0);
+        QCOMPARE(styleFont(box, style), u"ＭＳ ゴシック"_qs);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1150L);
+        QVERIFY(Clipboard::hasRtf());
+    }
+
+    void bareLineFeedsPasteAsLinesOfTheDocument()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setEolMode(QsciScintilla::EolWindows);
+        QGuiApplication::clipboard()->setText(u"a\nb\n"_qs);
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box.Text(), u"a\r\nb\r\n"_qs);
+    }
+
+    void vWithoutCtrlConvertsAndTypesTheLetter()
+    {
+        const auto form = makeForm();
+        QGuiApplication::clipboard()->setText(u"<b>"_qs);
+
+        QTest::keyClicks(form->RichTextBox1, u"v"_qs);
+
+        QCOMPARE(form->RichTextBox1->Text(), u"v"_qs);
+        QVERIFY(Clipboard::hasRtf());
+        QCOMPARE(Clipboard::text(), u"<b>"_qs);
+    }
+
+    void shiftInsertPastesWithoutConverting()
+    {
+        const auto form = makeForm();
+        QGuiApplication::clipboard()->setText(u"<b>"_qs);
+
+        QTest::keyClick(form->RichTextBox1, Qt::Key_Insert, Qt::ShiftModifier);
+
+        QCOMPARE(form->RichTextBox1->Text(), u"<b>"_qs);
+        QVERIFY(!Clipboard::hasRtf());
+    }
+
+    void doubleByteTagCharacterPastesInTheTextColor()
+    {
+        const auto form = makeForm(u"<>あ"_qs);
+        QGuiApplication::clipboard()->setText(u"<あ>"_qs);
+
+        QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(colors(*form), u"T.T"_qs);
+
+        form->RecolorAll();
+        QCOMPARE(colors(*form), u"TTT"_qs);
+    }
+
+    void richTextFromAWordProcessorKeepsItsFormats()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        auto *data = new QMimeData;
+        data->setData(u"text/rtf"_qs, fixture(u"libreoffice-japanese.rtf"_qs));
+        data->setText(u"unused plain form"_qs);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+
+        const long red = bytePositionOf(box, u"赤い太字"_qs);
+        QVERIFY(red >= 0);
+        const long style = styleAt(box, red);
+        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style)),
+                 Color(0x0000C0));
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
+        // The clipboard's rich text was not replaced.
+        QCOMPARE(Clipboard::rtf(), fixture(u"libreoffice-japanese.rtf"_qs));
+
+        const long struck = bytePositionOf(box, u"大きな取消線"_qs);
+        box.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+                          QsciScintillaBase::INDIC_CONTAINER + 1);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                   QsciScintillaBase::INDIC_CONTAINER + 1, struck),
+                 1L);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                   QsciScintillaBase::INDIC_CONTAINER + 1, red),
+                 0L);
+    }
+
+    void pasteIsOneUndoStepAndReplacesTheSelection()
+    {
+        const auto form = makeForm();
+        RichTextBox &box = *form->RichTextBox1;
+        QTest::keyClicks(&box, u"xyz"_qs);
+        box.setSelStart(1);
+        box.setSelLength(1);
+        QGuiApplication::clipboard()->setText(u"<i>"_qs);
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box.Text(), u"x<i>z"_qs);
+        QCOMPARE(box.SelStart(), 4);
+
+        box.undo();
+        QCOMPARE(box.Text(), u"xyz"_qs);
+    }
+};
+
+QTEST_MAIN(TestPaste)
+#include "tst_paste.moc"
