@@ -1,0 +1,87 @@
+#include "EditorColors.h"
+#include "app/Form1.h"
+#include "platform/AppDir.h"
+#include "platform/RichTextBox.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Text copied in another X program (xclip) and pasted by a real Ctrl+V
+// (xdotool) into the main window on a real X display.
+namespace {
+constexpr Color kText = 0x000000;
+constexpr Color kTag = 0x0000FF;
+constexpr int kTimeout = 20000;
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    // Keep handling events meanwhile: our side answers the other program.
+    return process.waitForStarted()
+        && QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout)
+        && process.exitCode() == 0;
+}
+} // namespace
+
+class TestPasteX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_programDir;
+    QProcess m_owner;
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty())
+            QSKIP("needs xdotool");
+        QVERIFY(m_programDir.isValid());
+        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[TextColor]\r\ntxt=0\r\nTag=255\r\nTags=<>/\r\n");
+        ini.close();
+        AppDir::setOverride(m_programDir.path());
+    }
+
+    void textCopiedElsewhereArrivesColoredOnCtrlV()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        form.RichTextBox1->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        m_owner.start(u"xclip"_qs, { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs,
+                                     u"UTF8_STRING"_qs, u"-i"_qs, u"-quiet"_qs });
+        QVERIFY(m_owner.waitForStarted());
+        m_owner.write(u"<p>日本語</p>"_qs.toUtf8());
+        m_owner.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kTimeout);
+
+        QVERIFY(run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs }));
+
+        QTRY_COMPARE_WITH_TIMEOUT(form.RichTextBox1->Text(), u"<p>日本語</p>"_qs, kTimeout);
+        QCOMPARE(colorPattern(*form.RichTextBox1, kText, kTag), u"T.T...TT.T"_qs);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_owner.state() != QProcess::NotRunning) {
+            m_owner.kill();
+            m_owner.waitForFinished();
+        }
+    }
+};
+
+QTEST_MAIN(TestPasteX11)
+#include "tst_pastex11.moc"
