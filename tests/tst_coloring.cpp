@@ -1,18 +1,14 @@
-#include "EditorColors.h"
+#include "ColoredForm.h"
 #include "app/Form1.h"
-#include "platform/AppDir.h"
-#include "platform/Cp932.h"
 #include "platform/RichTextBox.h"
 
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-constexpr Color kText = 0x000080;
-constexpr Color kTag = 0xFF0000;
+constexpr Color kText = ColoredForm::kText;
+constexpr Color kTag = ColoredForm::kTag;
 } // namespace
 
 class TestColoring : public QObject
@@ -20,35 +16,15 @@ class TestColoring : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_programDir;
+    ColoredForm m_program;
 
-    // A main window whose settings hold the test's colors and tag set.
     std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
     {
-        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
-        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return nullptr;
-        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
-                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
-        ini.close();
-        auto form = std::make_unique<Form1>();
-        form->show();
-        form->RichTextBox1->setFocus();
-        return form;
+        return m_program.start(tags);
     }
-
-    static QString colors(const Form1 &form)
-    {
-        return colorPattern(*form.RichTextBox1, kText, kTag);
-    }
+    static QString colors(const Form1 &form) { return ColoredForm::colors(form); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_programDir.isValid());
-        AppDir::setOverride(m_programDir.path());
-    }
-
     void wholeTextTakesTheTagRule_data()
     {
         QTest::addColumn<QString>("tags");

@@ -1,20 +1,17 @@
-#include "EditorColors.h"
+#include "ColoredForm.h"
 #include "app/Form1.h"
-#include "platform/AppDir.h"
 #include "platform/Clipboard.h"
-#include "platform/Cp932.h"
 #include "platform/RichTextBox.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-constexpr Color kText = 0x000080;
-constexpr Color kTag = 0xFF0000;
+constexpr Color kText = ColoredForm::kText;
+constexpr Color kTag = ColoredForm::kTag;
 
 QByteArray fixture(const QString &name)
 {
@@ -46,34 +43,15 @@ class TestPaste : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_programDir;
+    ColoredForm m_program;
 
     std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
     {
-        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
-        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return nullptr;
-        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
-                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
-        ini.close();
-        auto form = std::make_unique<Form1>();
-        form->show();
-        form->RichTextBox1->setFocus();
-        return form;
+        return m_program.start(tags);
     }
-
-    static QString colors(const Form1 &form)
-    {
-        return colorPattern(*form.RichTextBox1, kText, kTag);
-    }
+    static QString colors(const Form1 &form) { return ColoredForm::colors(form); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_programDir.isValid());
-        AppDir::setOverride(m_programDir.path());
-    }
-
     void init() { QGuiApplication::clipboard()->clear(); }
 
     void plainTextPastedWithCtrlVArrivesColored()

@@ -61,8 +61,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
         QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
-        m_owner.start(u"xclip"_qs, { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs,
-                                     u"UTF8_STRING"_qs, u"-i"_qs, u"-quiet"_qs });
+        m_owner.start(u"xclip"_qs,
+                      { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
+                        u"-quiet"_qs });
         QVERIFY(m_owner.waitForStarted());
         m_owner.write(u"<p>日本語</p>"_qs.toUtf8());
         m_owner.closeWriteChannel();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "EditorColors.h"
+#include "app/Form1.h"
+#include "platform/AppDir.h"
+#include "platform/Cp932.h"
+#include "platform/RichTextBox.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+// A program folder whose settings hold known colors and a tag set, and the
+// main window started from it, shown with the editor focused.
+class ColoredForm
+{
+public:
+    static constexpr Color kText = 0x000080;
+    static constexpr Color kTag = 0xFF0000;
+
+    ColoredForm() { AppDir::setOverride(m_programDir.path()); }
+    ~ColoredForm() { AppDir::setOverride({}); }
+
+    std::unique_ptr<Form1> start(const QString &tags = u"<>/="_qs)
+    {
+        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
+                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+        ini.close();
+        auto form = std::make_unique<Form1>();
+        form->show();
+        form->RichTextBox1->setFocus();
+        return form;
+    }
+
+    static QString colors(const Form1 &form)
+    {
+        return colorPattern(*form.RichTextBox1, kText, kTag);
+    }
+
+private:
+    QTemporaryDir m_programDir;
+};
