@@ -1,0 +1,35 @@
+#include "Timings.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+Timings Timings::measure(int runs, const std::function<void()> &work,
+                         const std::function<void()> &between)
+{
+    Timings timings;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        if (between)
+            between();
+        timer.start();
+        work();
+        timings.add(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return timings;
+}
+
+double Timings::median() const
+{
+    if (m_milliseconds.empty())
+        return 0;
+    std::vector<double> sorted = m_milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+double Timings::min() const
+{
+    return m_milliseconds.empty() ? 0
+                                  : *std::min_element(m_milliseconds.begin(), m_milliseconds.end());
+}
