@@ -183,21 +183,24 @@ void Measurements::loadAndRecolor(const Page &page)
 void Measurements::recolorAll()
 {
     RichTextBox &editor = *m_form->RichTextBox1;
-    const Timings ours = Timings::measure(
-        kRecolorRuns, [&] { m_form->RecolorAll(); },
-        [&] { editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE); });
-    if (bytesInStyle(editor, 1) != tagBytes(m_page1.text, m_form->TextTag))
-        m_table.addWarning(u"RecolorAll left characters in the wrong color"_qs);
-
     QsciScintilla peer;
     peer.setUtf8(true);
     peer.setLexer(new QsciLexerHTML(&peer));
     peer.setText(m_page1.text);
     configurePeer(peer);
-    const long tag = m_page1.text.indexOf(u"<html"); // ASCII before it: bytes = units
-    const Timings lexer = Timings::measure(
-        kRecolorRuns, [&] { peer.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); },
-        [&] { peer.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE); });
+
+    // Styles cleared before each run, so that every run styles the whole text anew.
+    Timings ours;
+    Timings lexer;
+    for (int run = 0; run < kRecolorRuns; ++run) {
+        editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+        ours.time([&] { m_form->RecolorAll(); });
+        peer.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+        lexer.time([&] { peer.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+    }
+    if (bytesInStyle(editor, 1) != tagBytes(m_page1.text, m_form->TextTag))
+        m_table.addWarning(u"RecolorAll left characters in the wrong color"_qs);
+    const long tag = m_page1.text.indexOf(u"<html"); // only ASCII before it: bytes = units
     if (styleAt(peer, tag) == 0)
         m_table.addWarning(u"the HTML lexer did not style the page"_qs);
 
@@ -212,14 +215,15 @@ void Measurements::loadUntilPainted(const Page &page, double goalMs, int runs)
 {
     RichTextBox &editor = *m_form->RichTextBox1;
     PaintWatch watch(editor);
-    const Timings ours = Timings::measure(
-        runs,
-        [&] {
+    Timings ours;
+    for (int run = 0; run < runs; ++run) {
+        clearDocument(editor);
+        ours.time([&] {
             editor.LoadFile(page.path);
             m_form->RecolorAll();
             watch.repaint();
-        },
-        [&] { clearDocument(editor); });
+        });
+    }
     if (watch.missed() || editor.TextLength() != page.text.size()
         || styleAt(editor, page.text.indexOf(u"<html")) != 1)
         m_table.addWarning(u"the loaded page was not all there, colored and painted"_qs);
@@ -235,8 +239,9 @@ void Measurements::loadUntilPainted(const Page &page, double goalMs, int runs)
 void Measurements::rtfMake()
 {
     QByteArray rtf;
-    const Timings ours
-        = Timings::measure(kRtfRuns, [&] { rtf = RtfMake(m_page1.text, m_form->tagColoring()); });
+    Timings ours;
+    for (int run = 0; run < kRtfRuns; ++run)
+        ours.time([&] { rtf = RtfMake(m_page1.text, m_form->tagColoring()); });
     if (!rtf.startsWith("{\\rtf") || !rtf.endsWith('}'))
         m_table.addWarning(u"RtfMake gave no complete document"_qs);
     m_table.add({ u"RtfMake"_qs,
@@ -260,13 +265,14 @@ void Measurements::paste()
     // The page's own line ending, so that the pasted text reads back the same.
     editor.setEolMode(QsciScintilla::EolWindows);
     PaintWatch watch(editor);
-    const Timings ours = Timings::measure(
-        kPasteRuns,
-        [&] {
+    Timings ours;
+    for (int run = 0; run < kPasteRuns; ++run) {
+        clearDocument(editor);
+        ours.time([&] {
             editor.paste();
             watch.repaint();
-        },
-        [&] { clearDocument(editor); });
+        });
+    }
     if (watch.missed())
         m_table.addWarning(u"the pasted text was not painted"_qs);
     if (editor.Text() != m_page1.text)
@@ -331,9 +337,28 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
     peer.SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
                        editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     QCoreApplication::processEvents();
-    KeyResult result { pressKeys(editor), pressKeys(peer) };
 
-    // The keys alternate text and tag characters, a tag character last.
+    // The same key to both editors in turn; text and tag characters
+    // alternate, a tag character last.
+    PaintWatch oursPainted(editor);
+    PaintWatch peerPainted(peer);
+    KeyResult result;
+    for (int press = 0; press < kKeyPresses; ++press) {
+        const char key = press % 2 ? '<' : 'a';
+        result.ours.time([&] {
+            QTest::keyClick(&editor, key);
+            oursPainted.repaint();
+        });
+        QCoreApplication::processEvents();
+        result.peer.time([&] {
+            QTest::keyClick(&peer, key);
+            peerPainted.repaint();
+        });
+        QCoreApplication::processEvents();
+    }
+    if (oursPainted.missed() || peerPainted.missed())
+        m_table.addWarning(u"a key press was not painted"_qs);
+
     const long caret = editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const auto charAt = [&](long at) {
         return editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, at);
@@ -342,20 +367,4 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
         || styleAt(editor, caret - 2) != 0)
         m_table.addWarning(u"typed characters did not take their colors"_qs);
     return result;
-}
-
-Timings Measurements::pressKeys(QsciScintilla &editor)
-{
-    PaintWatch watch(editor);
-    int press = 0;
-    const Timings timings = Timings::measure(
-        kKeyPresses,
-        [&] {
-            QTest::keyClick(&editor, press++ % 2 ? '<' : 'a');
-            watch.repaint();
-        },
-        [] { QCoreApplication::processEvents(); });
-    if (watch.missed())
-        m_table.addWarning(u"a key press was not painted"_qs);
-    return timings;
 }

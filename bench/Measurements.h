@@ -51,7 +51,6 @@ private:
     // Goals in ms at the start, middle and end; 0 where there is none.
     void keyPresses(const Page &page, const std::array<double, 3> &goalsMs);
     KeyResult keyPressesAt(QsciScintilla &peer, int position);
-    Timings pressKeys(QsciScintilla &editor);
     void configurePeer(QsciScintilla &peer) const;
 
     QString m_folder;

@@ -3,19 +3,12 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-Timings Timings::measure(int runs, const std::function<void()> &work,
-                         const std::function<void()> &between)
+void Timings::time(const std::function<void()> &work)
 {
-    Timings timings;
     QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        if (between)
-            between();
-        timer.start();
-        work();
-        timings.add(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return timings;
+    timer.start();
+    work();
+    m_milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
 }
 
 double Timings::median() const

@@ -7,12 +7,9 @@
 class Timings
 {
 public:
-    // Runs work runs times, timing only work; between, when given, runs
-    // untimed before each run to put things back as the work expects them.
-    static Timings measure(int runs, const std::function<void()> &work,
-                           const std::function<void()> &between = {});
+    // Runs work once and adds its time.
+    void time(const std::function<void()> &work);
 
-    void add(double milliseconds) { m_milliseconds.push_back(milliseconds); }
     double median() const;
     double min() const;
 
