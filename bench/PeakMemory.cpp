@@ -1,0 +1,128 @@
+#include "PeakMemory.h"
+
+#include "Measurements.h"
+#include "ResultTable.h"
+#include "app/Form1.h"
+#include "platform/AppDir.h"
+#include "platform/RichTextBox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr double kGoalRatio = 6;
+constexpr int kSettleMs = 500;
+constexpr int kChildTimeoutMs = 120'000;
+const QString kPeakLabel = QStringLiteral("peak ");
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1) + u" MB"_qs;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+std::optional<qint64> PeakMemory::highWaterMark()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression line(QStringLiteral("^VmHWM:\\s*(\\d+)\\s*kB"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong() * 1024;
+}
+
+int PeakMemory::runChild(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return 2;
+    AppDir::setOverride(arguments.at(0));
+    const auto form = Measurements::showMainWindow();
+    // The preview starts its engine in the background; let both cases get there.
+    QTest::qWait(kSettleMs);
+    if (arguments.size() > 1) {
+        form->RichTextBox1->LoadFile(arguments.at(1));
+        form->RecolorAll();
+        form->RichTextBox1->viewport()->repaint();
+        QTest::qWait(kSettleMs);
+    }
+    const auto peak = highWaterMark();
+    QTextStream(stdout) << kPeakLabel << (peak ? QString::number(*peak) : u"n/a"_qs) << '\n';
+    return 0;
+}
+
+std::optional<qint64> PeakMemory::childPeak(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList { QString::fromLatin1(kArgument) } + arguments);
+    if (!child.waitForFinished(kChildTimeoutMs) || child.exitCode() != 0)
+        return std::nullopt;
+    const QStringList lines = QString::fromLatin1(child.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.startsWith(kPeakLabel)) {
+            bool ok = false;
+            const qint64 bytes = line.mid(kPeakLabel.size()).toLongLong(&ok);
+            return ok ? std::optional(bytes) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 fileBytes,
+                         ResultTable &table)
+{
+    QList<qint64> empty;
+    QList<qint64> loaded;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto emptyPeak = childPeak({ folder });
+        const auto loadedPeak = childPeak({ folder, pagePath });
+        if (!emptyPeak || !loadedPeak) {
+            table.add({ u"peak memory (VmHWM)"_qs,
+                        u"10 MB"_qs,
+                        u"n/a"_qs,
+                        u"<= 6 x file above empty"_qs,
+                        {},
+                        {},
+                        u"n/a"_qs });
+            return;
+        }
+        empty.append(*emptyPeak);
+        loaded.append(*loadedPeak);
+    }
+    const qint64 emptyPeak = median(empty);
+    const qint64 loadedPeak = median(loaded);
+    const qint64 difference = loadedPeak - emptyPeak;
+    const double ratio = double(difference) / double(fileBytes);
+    table.add({ u"peak memory, empty program"_qs, {}, megabytes(emptyPeak), {}, {}, {}, {} });
+    table.add({ u"peak memory, page loaded and colored"_qs,
+                u"10 MB"_qs,
+                megabytes(loadedPeak),
+                {},
+                {},
+                {},
+                {} });
+    table.add({ u"peak memory above empty / file size"_qs,
+                u"10 MB"_qs,
+                megabytes(difference),
+                u"<= 6 x file"_qs,
+                {},
+                QString::number(ratio, 'f', 2) + u" x"_qs,
+                ratio <= kGoalRatio ? u"ok"_qs : u"MISSED"_qs });
+    table.addNote(u"peak memory: VmHWM of a child process per case, median of %1"_qs.arg(kRuns));
+}

@@ -1,0 +1,58 @@
+#include "Measurements.h"
+#include "PeakMemory.h"
+#include "ResultTable.h"
+#include "platform/AppDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+// A program folder of its own, with the prepared settings and start page,
+// so the bench never reads or writes the user's settings.
+bool prepareProgramFolder(const QString &folder)
+{
+    const QDir resources(QStringLiteral(ZELK_RESOURCES));
+    for (const QString &name : { u"zelk.ini"_qs, u"index.html"_qs }) {
+        if (!QFile::copy(resources.filePath(name), QDir(folder).filePath(name)))
+            return false;
+    }
+    AppDir::setOverride(folder);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelk_bench"));
+#ifndef Q_OS_WIN
+    // As the program does: the settings' Windows font name stands for these.
+    QFont::insertSubstitutions(
+        QStringLiteral("ＭＳ ゴシック"),
+        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
+#endif
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String(PeakMemory::kArgument))
+        return PeakMemory::runChild(arguments.mid(1));
+
+    QTemporaryDir folder;
+    if (!folder.isValid() || !prepareProgramFolder(folder.path())) {
+        QTextStream(stderr) << "zelk_bench: cannot prepare a program folder\n";
+        return 1;
+    }
+    ResultTable table;
+    Measurements(folder.path(), table).run();
+    QTextStream out(stdout);
+    table.print(out);
+    return 0;
+}
