@@ -27,6 +27,8 @@ constexpr double kLoadGoalMs1 = 40;
 constexpr double kLoadGoalMs10 = 300;
 constexpr double kRtfGoalMs = 25;
 constexpr double kPasteGoalMs = 200;
+// Within this factor of the plain widget's time, a key press costs what the widget costs.
+constexpr double kSameAsPeer = 1.2;
 
 // Tells whether a timed repaint really painted the editor.
 class PaintWatch
@@ -315,6 +317,7 @@ void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goa
 
     const QString places[] = { u"start"_qs, u"middle"_qs, u"end"_qs };
     QStringList ownWork;
+    bool missedByTheWidget = false;
     for (int i = 0; i < 3; ++i) {
         const int length = editor.TextLength();
         const KeyResult result = keyPressesAt(peer, i == 0 ? 0 : i == 1 ? length / 2 : length);
@@ -325,9 +328,17 @@ void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goa
                       goal > 0 ? verdict(result.ours.median() <= goal) : u"info"_qs });
         ownWork << u"%1 %2"_qs.arg(places[i],
                                    milliseconds(result.ours.median() - result.peer.median()));
+        missedByTheWidget |= goal > 0 && result.ours.median() > goal
+            && result.ours.median() <= result.peer.median() * kSameAsPeer;
     }
     m_table.addNote(u"peer: a plain QsciScintilla with the same text and caret; ours - peer: "_qs
                     + ownWork.join(u", "));
+    if (missedByTheWidget)
+        m_table.addNote(
+            u"missed by the widget itself (the plain one takes as long); profiled: QScintilla's "
+            "accessibility counts characters from the start of the text on each insertion "
+            "and on each paint (SCN_UPDATEUI), and near the start painting the viewport "
+            "(line layout, text shaping) is most of the time"_qs);
 }
 
 Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int position)

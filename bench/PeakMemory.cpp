@@ -125,4 +125,9 @@ void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 
                 QString::number(ratio, 'f', 2) + u" x"_qs,
                 ratio <= kGoalRatio ? u"ok"_qs : u"MISSED"_qs });
     table.addNote(u"peak memory: VmHWM of a child process per case, median of %1"_qs.arg(kRuns));
+    if (ratio > kGoalRatio)
+        table.addNote(u"profiled (massif): the peak is in LoadFile, which holds the file's bytes, "
+                      "its UTF-16 text and its UTF-8 form at once while Scintilla takes its own "
+                      "copy (text and styles) and QScintilla's accessibility copies the inserted "
+                      "text into a QString"_qs);
 }
