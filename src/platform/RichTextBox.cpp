@@ -20,6 +20,9 @@ constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
 // Struck-out runs of pasted rich text, apart from the editor font's own.
 constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
 constexpr int kFirstFreeStyle = 2;
+// QScintilla copies every insertion whole into a QString for its
+// notifications: a large file goes in in slices, so that copy stays small.
+constexpr qsizetype kLoadSlice = 4 << 20;
 
 std::optional<bool> parseBool(const QString &text)
 {
@@ -334,30 +337,53 @@ void RichTextBox::setBackColor(Color color)
 
 void RichTextBox::LoadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-
-    const DocumentCodec::Encoding encoding = DocumentCodec::detect(bytes);
-    const QString text = DocumentCodec::decode(bytes, encoding);
-    const QByteArray utf8 = text.toUtf8();
+    DocumentCodec::Encoding encoding;
+    std::optional<DocumentCodec::LineEnding> ending;
+    // Each form of the text is let go as soon as the next is made: a large
+    // file must not be held three times over while Scintilla takes it.
+    QByteArray utf8 = [&] {
+        QString text = [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+            encoding = DocumentCodec::detect(bytes);
+            return DocumentCodec::decode(bytes, encoding);
+        }();
+        ending = DocumentCodec::firstLineEnding(text);
+        return text.toUtf8();
+    }();
     {
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
         SendScintilla(SCI_CLEARALL);
-        SendScintilla(SCI_APPENDTEXT, utf8.size(), utf8.constData());
+        appendInSlices(utf8);
+        utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
         SendScintilla(SCI_SETSAVEPOINT);
         SendScintilla(SCI_GOTOPOS, 0L);
     }
     m_encoding = encoding;
-    applyLineEnding(
-        DocumentCodec::firstLineEnding(text).value_or(DocumentCodec::platformLineEnding()));
+    applyLineEnding(ending.value_or(DocumentCodec::platformLineEnding()));
     emit Change();
+}
+
+void RichTextBox::appendInSlices(QByteArrayView utf8)
+{
+    // One byte more than the text: room for exactly the text makes
+    // Scintilla grow its buffers to twice the size.
+    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 1));
+    while (!utf8.isEmpty()) {
+        qsizetype length = std::min(utf8.size(), kLoadSlice);
+        // Never between the bytes of one character.
+        while (length < utf8.size() && (uchar(utf8[length]) & 0xC0) == 0x80)
+            ++length;
+        SendScintilla(SCI_APPENDTEXT, length, utf8.constData());
+        utf8 = utf8.sliced(length);
+    }
 }
 
 void RichTextBox::SaveFile(const QString &path)

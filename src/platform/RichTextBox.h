@@ -116,6 +116,7 @@ private:
     void onModified(int position, int modificationType, const char *text, int length);
     void insertPlainText(const QString &text);
     void insertRuns(const QList<RtfRun> &runs);
+    void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
 
     long bytePosition(int position, bool takeInPair = false) const;
