@@ -50,6 +50,15 @@ public:
         if (m_paints == before)
             ++m_missed;
     }
+    // Paints what the editor asked to have painted, as the event loop would
+    // next: after a key press, the lines it changed.
+    void paintPending()
+    {
+        const int before = m_paints;
+        QCoreApplication::sendPostedEvents(m_editor.window(), QEvent::UpdateRequest);
+        if (m_paints == before)
+            ++m_missed;
+    }
     int missed() const { return m_missed; }
 
 private:
@@ -358,12 +367,12 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
         const char key = press % 2 ? '<' : 'a';
         result.ours.time([&] {
             QTest::keyClick(&editor, key);
-            oursPainted.repaint();
+            oursPainted.paintPending();
         });
         QCoreApplication::processEvents();
         result.peer.time([&] {
             QTest::keyClick(&peer, key);
-            peerPainted.repaint();
+            peerPainted.paintPending();
         });
         QCoreApplication::processEvents();
     }
