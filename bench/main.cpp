@@ -1,12 +1,12 @@
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
+#include "app/ApplicationSetup.h"
 #include "platform/AppDir.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -31,15 +31,10 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ApplicationSetup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelk_bench"));
-#ifndef Q_OS_WIN
-    // As the program does: the settings' Windows font name stands for these.
-    QFont::insertSubstitutions(
-        QStringLiteral("ＭＳ ゴシック"),
-        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
-#endif
+    ApplicationSetup::afterApplication();
 
     QStringList arguments = QApplication::arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String(PeakMemory::kArgument))

@@ -6,23 +6,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-constexpr Color kText = ColoredForm::kText;
-constexpr Color kTag = ColoredForm::kTag;
-} // namespace
-
 class TestColoring : public QObject
 {
     Q_OBJECT
 
 private:
     ColoredForm m_program;
-
-    std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
-    {
-        return m_program.start(tags);
-    }
-    static QString colors(const Form1 &form) { return ColoredForm::colors(form); }
 
 private slots:
     void wholeTextTakesTheTagRule_data()
@@ -48,16 +37,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
 
-        const auto form = makeForm(tags);
+        const auto form = m_program.start(tags);
         QCOMPARE(form->TextTag, tags);
         form->RichTextBox1->setText(text);
         form->RecolorAll();
-        QCOMPARE(colors(*form), expected);
+        QCOMPARE(ColoredForm::colors(*form), expected);
     }
 
     void recoloringKeepsTheCaretAndIsNoEdit()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<p>abc</p>"_qs);
         box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
@@ -70,7 +59,7 @@ private slots:
 
         QCOMPARE(box.SelStart(), 4);
         QCOMPARE(box.SelText(), QString());
-        QCOMPARE(colors(*form), u"T.T...TT.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T...TT.T"_qs);
         QCOMPARE(changes.count(), 0);
         QVERIFY(!box.isModified());
         QVERIFY(!box.isUndoAvailable());
@@ -78,31 +67,31 @@ private slots:
 
     void rangeIsInclusiveAndStartAfterEndColorsNothing()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<a><b>"_qs);
         box.setSelStart(5);
 
         form->SetColor(1, 2);
-        QCOMPARE(colors(*form), u"..T..."_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"..T..."_qs);
 
         form->SetColor(5, 3);
-        QCOMPARE(colors(*form), u"..T..."_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"..T..."_qs);
         QCOMPARE(box.SelStart(), 5);
         QCOMPARE(box.SelText(), QString());
     }
 
     void typedCharactersTakeTheirColorAsTheyAreTyped()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         QTest::keyClicks(form->RichTextBox1, u"<p>x</p>"_qs);
         QCOMPARE(form->RichTextBox1->Text(), u"<p>x</p>"_qs);
-        QCOMPARE(colors(*form), u"T.T.TT.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T.TT.T"_qs);
     }
 
     void controlKeysLeaveTheInsertionColor()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setEolMode(QsciScintilla::EolUnix);
         QTest::keyClicks(&box, u"<"_qs);
@@ -115,12 +104,12 @@ private slots:
         QTest::keyClick(&box, Qt::Key_Return);
 
         QCOMPARE(box.Text(), u"<\n\ta\tb\n"_qs);
-        QCOMPARE(colors(*form), u"TTT...."_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"TTT...."_qs);
     }
 
     void inputMethodTextComesInInTheTextColor()
     {
-        const auto form = makeForm(u"<>あ"_qs);
+        const auto form = m_program.start(u"<>あ"_qs);
         RichTextBox &box = *form->RichTextBox1;
         QTest::keyClicks(&box, u"<"_qs);
 
@@ -132,12 +121,12 @@ private slots:
         QTest::keyClicks(&box, u">"_qs);
 
         QCOMPARE(box.Text(), u"<あい>"_qs);
-        QCOMPARE(colors(*form), u"T..T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T..T"_qs);
     }
 
     void undoBringsTextBackColored()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         QTest::keyClicks(&box, u"<b>x"_qs);
         box.selectAll();
@@ -146,7 +135,7 @@ private slots:
 
         box.undo();
         QCOMPARE(box.Text(), u"<b>x"_qs);
-        QCOMPARE(colors(*form), u"T.T."_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T."_qs);
     }
 };
 

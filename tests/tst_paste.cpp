@@ -10,8 +10,6 @@
 #include <QTest>
 
 namespace {
-constexpr Color kText = ColoredForm::kText;
-constexpr Color kTag = ColoredForm::kTag;
 
 QByteArray fixture(const QString &name)
 {
@@ -45,18 +43,12 @@ class TestPaste : public QObject
 private:
     ColoredForm m_program;
 
-    std::unique_ptr<Form1> makeForm(const QString &tags = u"<>/="_qs)
-    {
-        return m_program.start(tags);
-    }
-    static QString colors(const Form1 &form) { return ColoredForm::colors(form); }
-
 private slots:
     void init() { QGuiApplication::clipboard()->clear(); }
 
     void plainTextPastedWithCtrlVArrivesColored()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setEolMode(QsciScintilla::EolWindows);
         QGuiApplication::clipboard()->setText(u"<p>あ\r\n</p>"_qs);
@@ -64,7 +56,7 @@ private slots:
         QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(box.Text(), u"<p>あ\r\n</p>"_qs);
-        QCOMPARE(colors(*form), u"T.T..TT.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T..TT.T"_qs);
         // The RTF's own font 2 at 11.5 points.
         const long style = styleAt(box, 0);
         QCOMPARE(styleFont(box, style), u"ＭＳ ゴシック"_qs);
@@ -74,7 +66,7 @@ private slots:
 
     void bareLineFeedsPasteAsLinesOfTheDocument()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setEolMode(QsciScintilla::EolWindows);
         QGuiApplication::clipboard()->setText(u"a\nb\n"_qs);
@@ -85,7 +77,7 @@ private slots:
 
     void vWithoutCtrlConvertsAndTypesTheLetter()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         QGuiApplication::clipboard()->setText(u"<b>"_qs);
 
         QTest::keyClicks(form->RichTextBox1, u"v"_qs);
@@ -97,7 +89,7 @@ private slots:
 
     void shiftInsertPastesWithoutConverting()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         QGuiApplication::clipboard()->setText(u"<b>"_qs);
 
         QTest::keyClick(form->RichTextBox1, Qt::Key_Insert, Qt::ShiftModifier);
@@ -108,19 +100,19 @@ private slots:
 
     void doubleByteTagCharacterPastesInTheTextColor()
     {
-        const auto form = makeForm(u"<>あ"_qs);
+        const auto form = m_program.start(u"<>あ"_qs);
         QGuiApplication::clipboard()->setText(u"<あ>"_qs);
 
         QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(colors(*form), u"T.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
 
         form->RecolorAll();
-        QCOMPARE(colors(*form), u"TTT"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"TTT"_qs);
     }
 
     void richTextFromAWordProcessorKeepsItsFormats()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         auto *data = new QMimeData;
         data->setData(u"text/rtf"_qs, fixture(u"libreoffice-japanese.rtf"_qs));
@@ -151,7 +143,7 @@ private slots:
 
     void pasteIsOneUndoStepAndReplacesTheSelection()
     {
-        const auto form = makeForm();
+        const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         QTest::keyClicks(&box, u"xyz"_qs);
         box.setSelStart(1);

@@ -1,0 +1,12 @@
+#pragma once
+
+// What zelk sets up around its QApplication, for the program and for the
+// benchmark that runs the same window.
+class ApplicationSetup
+{
+public:
+    // Before the QApplication is made.
+    static void beforeApplication();
+    // Right after it.
+    static void afterApplication();
+};
