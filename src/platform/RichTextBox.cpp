@@ -497,26 +497,18 @@ void RichTextBox::insertPlainText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QString lines = text;
-    lines.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
-    if (lineEnding() != u"\n")
-        lines.replace(u"\n"_qs, lineEnding());
-    SendScintilla(SCI_REPLACESEL, 0UL, lines.toUtf8().constData());
+    SendScintilla(SCI_REPLACESEL, 0UL, withLineEnding(text).toUtf8().constData());
 }
 
 // All runs go in as one edit and one undo step, then get their styles in one
 // hand-over.
 void RichTextBox::insertRuns(const QList<RtfRun> &runs)
 {
-    const QString eol = lineEnding();
     QByteArray utf8;
     QByteArray styles;
     QList<std::pair<long, long>> struck;
     for (const RtfRun &run : runs) {
-        QString text = run.text;
-        if (eol != u"\n")
-            text.replace(u'\n', eol);
-        const QByteArray bytes = text.toUtf8();
+        const QByteArray bytes = withLineEnding(run.text).toUtf8();
         if (run.format.strike)
             struck.append({ utf8.size(), bytes.size() });
         utf8 += bytes;
@@ -689,6 +681,16 @@ void RichTextBox::applyLineEnding(DocumentCodec::LineEnding ending)
         SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CR));
         break;
     }
+}
+
+// Every line break of inserted text as the document's own.
+QString RichTextBox::withLineEnding(QString text) const
+{
+    text.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+    const QString eol = lineEnding();
+    if (eol != u"\n")
+        text.replace(u"\n"_qs, eol);
+    return text;
 }
 
 QString RichTextBox::lineEnding() const

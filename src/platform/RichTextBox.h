@@ -131,6 +131,7 @@ private:
     void applyStrikethrough(long start, long length);
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
+    QString withLineEnding(QString text) const;
 
     Color m_textColor = 0;
     Color m_tagColor = 0;
