@@ -27,7 +27,7 @@ AppError AppError::fromFile(const QFileDevice &file, const QString &path, FileAc
     if (!info.exists() && access == FileAccess::Read)
         return { FileNotFound, source, QStringLiteral("ファイルが見つかりません。") + where };
     const bool denied = access == FileAccess::Read
-        ? (info.exists() && !info.isReadable())
+        ? !info.isReadable()
         : ((info.exists() && !info.isWritable()) || !QFileInfo(info.absolutePath()).isWritable());
     if (file.error() == QFileDevice::PermissionsError || (denied && !info.isDir()))
         return { PermissionDenied, source,
