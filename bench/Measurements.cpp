@@ -1,12 +1,12 @@
 #include "Measurements.h"
 
+#include "Clipboard.h"
+#include "Form1.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
+#include "RichTextBox.h"
+#include "RtfMake.h"
 #include "SamplePage.h"
-#include "app/Form1.h"
-#include "coloring/RtfMake.h"
-#include "platform/Clipboard.h"
-#include "platform/RichTextBox.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "PeakMemory.h"
 
+#include "AppDir.h"
+#include "Form1.h"
 #include "Measurements.h"
 #include "ResultTable.h"
-#include "app/Form1.h"
-#include "platform/AppDir.h"
-#include "platform/RichTextBox.h"
+#include "RichTextBox.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "SamplePage.h"
 
-#include "platform/AppError.h"
-#include "platform/Cp932.h"
+#include "AppError.h"
+#include "Cp932.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
+#include "AppDir.h"
+#include "ApplicationSetup.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
-#include "app/ApplicationSetup.h"
-#include "platform/AppDir.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/RtfReader.h"
+#include "RtfReader.h"
 
 #include <cstddef>
 #include <cstdint>

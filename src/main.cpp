@@ -1,5 +1,5 @@
-#include "app/ApplicationSetup.h"
-#include "app/Form1.h"
+#include "ApplicationSetup.h"
+#include "Form1.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "AppDir.h"
+#include "Cp932.h"
 #include "EditorColors.h"
-#include "app/Form1.h"
-#include "platform/AppDir.h"
-#include "platform/Cp932.h"
-#include "platform/RichTextBox.h"
+#include "Form1.h"
+#include "RichTextBox.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Color.h"
-#include "platform/RichTextBox.h"
+#include "Color.h"
+#include "RichTextBox.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/AppDir.h"
+#include "AppDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

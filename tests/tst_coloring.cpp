@@ -1,6 +1,6 @@
 #include "ColoredForm.h"
-#include "app/Form1.h"
-#include "platform/RichTextBox.h"
+#include "Form1.h"
+#include "RichTextBox.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "platform/AppError.h"
-#include "platform/CommonDialog.h"
+#include "AppError.h"
+#include "CommonDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
+#include "Clipboard.h"
+#include "ConvertClipboard.h"
 #include "ExpectedRtf.h"
-#include "coloring/ConvertClipboard.h"
-#include "platform/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "platform/AppError.h"
-#include "platform/DocumentCodec.h"
+#include "AppError.h"
+#include "DocumentCodec.h"
 
 #include <QTest>
 

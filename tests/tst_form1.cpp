@@ -1,7 +1,7 @@
-#include "app/Form1.h"
-#include "platform/AppDir.h"
-#include "platform/Browser.h"
-#include "platform/RichTextBox.h"
+#include "AppDir.h"
+#include "Browser.h"
+#include "Form1.h"
+#include "RichTextBox.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/EditorLayout.h"
+#include "EditorLayout.h"
 
 #include <QTest>
 
@@ -13,8 +13,8 @@ private slots:
         QTest::addColumn<int>("outerHeight");
         QTest::addColumn<QRect>("placement");
 
-        // The design client area of 8850 x 5685 inside the design frame
-        // (60 twips left, right and bottom, 345 at the top).
+        // The client area of 8850 x 5685 twips the window opens with, inside a
+        // Windows frame of 60 twips left, right and bottom and 345 at the top.
         QTest::newRow("design size") << 8850 + 120 << 5685 + 405 << QRect(2340, 420, 6480, 4965);
         QTest::newRow("width at the allowance") << 2490 << 6090 << QRect(2340, 420, 0, 4965);
         QTest::newRow("one twip wider") << 2491 << 6090 << QRect(2340, 420, 1, 4965);

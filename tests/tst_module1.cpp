@@ -1,6 +1,6 @@
-#include "platform/AppDir.h"
-#include "platform/ProfileFile.h"
-#include "settings/Module1.h"
+#include "AppDir.h"
+#include "Module1.h"
+#include "ProfileFile.h"
 
 #include <QFile>
 #include <QStandardPaths>

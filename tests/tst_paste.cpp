@@ -1,7 +1,7 @@
+#include "Clipboard.h"
 #include "ColoredForm.h"
-#include "app/Form1.h"
-#include "platform/Clipboard.h"
-#include "platform/RichTextBox.h"
+#include "Form1.h"
+#include "RichTextBox.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,7 +1,7 @@
+#include "AppDir.h"
 #include "EditorColors.h"
-#include "app/Form1.h"
-#include "platform/AppDir.h"
-#include "platform/RichTextBox.h"
+#include "Form1.h"
+#include "RichTextBox.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/Cp932.h"
-#include "platform/ProfileFile.h"
+#include "Cp932.h"
+#include "ProfileFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

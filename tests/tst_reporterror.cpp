@@ -1,5 +1,5 @@
-#include "app/ReportError.h"
-#include "platform/AppError.h"
+#include "AppError.h"
+#include "ReportError.h"
 
 #include <QApplication>
 #include <QMessageBox>

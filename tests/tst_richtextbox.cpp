@@ -1,6 +1,7 @@
-#include "platform/AppError.h"
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
+#include "AppError.h"
+#include "FontSetting.h"
+#include "RichTextBox.h"
+#include "Twips.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -348,8 +349,10 @@ private slots:
         box.setSelLength(4);
         box.setSelColor(kGreen);
         box.restyleRange(0, box.TextLength(), tagRule);
-        box.setFontBold(u"True"_qs);
-        box.setFontStrikethrough(u"True"_qs);
+        RichTextFont font = box.Font();
+        font.Bold = true;
+        font.Strikethrough = true;
+        box.setFont(font);
         box.setBackColor(kGreen);
 
         QCOMPARE(changes.count(), 0);
@@ -505,17 +508,17 @@ private slots:
     void fontComesFromSettingsText()
     {
         RichTextBox box;
-        box.setFontName(u"Noto Sans CJK JP"_qs);
-        box.setFontSize(u"10.5"_qs);
-        box.setFontSize(u"big"_qs);
-        box.setFontSize(QString());
-        box.setFontBold(u"true"_qs);
-        box.setFontItalic(u"-1"_qs);
-        box.setFontItalic(u"maybe"_qs);
-        box.setFontUnderline(u"FALSE"_qs);
-        box.setFontStrikethrough(u"0"_qs);
-
-        const RichTextFont font = box.Font();
+        RichTextFont font = box.Font();
+        font.Name = u"Noto Sans CJK JP"_qs;
+        for (const QString &size : { u"10.5"_qs, u"big"_qs, QString() })
+            font.Size = FontSizeFromSetting(size).value_or(font.Size);
+        font.Bold = BooleanFromSetting(u"true"_qs).value_or(font.Bold);
+        for (const QString &italic : { u"-1"_qs, u"maybe"_qs })
+            font.Italic = BooleanFromSetting(italic).value_or(font.Italic);
+        font.Underline = BooleanFromSetting(u"FALSE"_qs).value_or(font.Underline);
+        font.Strikethrough = BooleanFromSetting(u"0"_qs).value_or(font.Strikethrough);
+        box.setFont(font);
+        font = box.Font();
         QCOMPARE(font.Name, u"Noto Sans CJK JP"_qs);
         QCOMPARE(font.Size, 10.5);
         QVERIFY(font.Bold);

@@ -1,5 +1,5 @@
 #include "ExpectedRtf.h"
-#include "coloring/RtfMake.h"
+#include "RtfMake.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/Cp932.h"
-#include "platform/RtfReader.h"
+#include "Cp932.h"
+#include "RtfReader.h"
 
 #include <QFile>
 #include <QTest>
@@ -26,7 +26,12 @@ QString describe(const QList<RtfRun> &runs)
         flags += f.italic ? u'i' : u'-';
         flags += f.underline ? u'u' : u'-';
         flags += f.strike ? u's' : u'-';
-        const QString color = f.color ? toQColor(*f.color).name() : u"auto"_qs;
+        const auto hex = [](int channel) {
+            return QString::number(channel, 16).rightJustified(2, u'0');
+        };
+        const QString color = f.color
+            ? u'#' + hex(redOf(*f.color)) + hex(greenOf(*f.color)) + hex(blueOf(*f.color))
+            : u"auto"_qs;
         lines
             << u"[%1 %2 %3 %4]%5"_qs.arg(flags, color).arg(f.halfPoints).arg(f.fontName, run.text);
     }

@@ -1,4 +1,4 @@
-#include "app/ApplicationSetup.h"
+#include "ApplicationSetup.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/EditorLayout.h"
+#include "EditorLayout.h"
 
 namespace {
 constexpr int kLeft = 2340;

@@ -1,14 +1,15 @@
-#include "app/Form1.h"
+#include "Form1.h"
 
-#include "app/EditorLayout.h"
-#include "coloring/ConvertClipboard.h"
-#include "coloring/SetColor.h"
-#include "platform/AppDir.h"
-#include "platform/Browser.h"
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
-#include "settings/ColorSetting.h"
-#include "settings/Module1.h"
+#include "AppDir.h"
+#include "Browser.h"
+#include "ColorSetting.h"
+#include "ConvertClipboard.h"
+#include "EditorLayout.h"
+#include "FontSetting.h"
+#include "Module1.h"
+#include "RichTextBox.h"
+#include "SetColor.h"
+#include "Twips.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -132,12 +133,17 @@ void Form1::createToolbar()
 
 void Form1::Form_Load()
 {
-    RichTextBox1->setFontName(Module1::IniRead(QStringLiteral("1")));
-    RichTextBox1->setFontSize(Module1::IniRead(QStringLiteral("2")));
-    RichTextBox1->setFontBold(Module1::IniRead(QStringLiteral("3")));
-    RichTextBox1->setFontItalic(Module1::IniRead(QStringLiteral("4")));
-    RichTextBox1->setFontStrikethrough(Module1::IniRead(QStringLiteral("5")));
-    RichTextBox1->setFontUnderline(Module1::IniRead(QStringLiteral("6")));
+    // A value that does not convert keeps what the editor had.
+    RichTextFont font = RichTextBox1->Font();
+    font.Name = Module1::IniRead(QStringLiteral("1"));
+    font.Size = FontSizeFromSetting(Module1::IniRead(QStringLiteral("2"))).value_or(font.Size);
+    font.Bold = BooleanFromSetting(Module1::IniRead(QStringLiteral("3"))).value_or(font.Bold);
+    font.Italic = BooleanFromSetting(Module1::IniRead(QStringLiteral("4"))).value_or(font.Italic);
+    font.Strikethrough
+        = BooleanFromSetting(Module1::IniRead(QStringLiteral("5"))).value_or(font.Strikethrough);
+    font.Underline
+        = BooleanFromSetting(Module1::IniRead(QStringLiteral("6"))).value_or(font.Underline);
+    RichTextBox1->setFont(font);
 
     CommonDialog1.FileName = Module1::IniRead(QStringLiteral("11"));
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "coloring/TagColoring.h"
-#include "platform/Color.h"
-#include "platform/CommonDialog.h"
+#include "Color.h"
+#include "CommonDialog.h"
+#include "TagColoring.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "app/ReportError.h"
+#include "ReportError.h"
 
-#include "platform/AppError.h"
-#include "platform/MessageBox.h"
+#include "AppError.h"
+#include "MessageBox.h"
 
 QString ReportErrorText(const AppError &error)
 {

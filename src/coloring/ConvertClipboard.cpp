@@ -1,7 +1,7 @@
-#include "coloring/ConvertClipboard.h"
+#include "ConvertClipboard.h"
 
-#include "coloring/RtfMake.h"
-#include "platform/Clipboard.h"
+#include "Clipboard.h"
+#include "RtfMake.h"
 
 void ConvertClipboard(const TagColoring &coloring)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "coloring/TagColoring.h"
+#include "TagColoring.h"
 
 // Rewrites the clipboard's plain text as the same text plus its colored RTF,
 // so that the editor's own paste brings the text in colored.

@@ -1,7 +1,7 @@
-#include "coloring/RtfMake.h"
+#include "RtfMake.h"
 
-#include "coloring/TagSet.h"
-#include "platform/Cp932.h"
+#include "Cp932.h"
+#include "TagSet.h"
 
 #include <charconv>
 #include <cstring>
@@ -88,9 +88,9 @@ private:
 
 void appendColor(QByteArray &out, Color color)
 {
-    out.append(R"(\red)").append(QByteArray::number(color & 0xFF));
-    out.append(R"(\green)").append(QByteArray::number(color >> 8 & 0xFF));
-    out.append(R"(\blue)").append(QByteArray::number(color >> 16 & 0xFF));
+    out.append(R"(\red)").append(QByteArray::number(redOf(color)));
+    out.append(R"(\green)").append(QByteArray::number(greenOf(color)));
+    out.append(R"(\blue)").append(QByteArray::number(blueOf(color)));
     out.append(';');
 }
 

@@ -1,8 +1,8 @@
-#include "coloring/SetColor.h"
+#include "SetColor.h"
 
-#include "coloring/TagSet.h"
-#include "platform/Cp932.h"
-#include "platform/RichTextBox.h"
+#include "Cp932.h"
+#include "RichTextBox.h"
+#include "TagSet.h"
 
 namespace {
 

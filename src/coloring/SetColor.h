@@ -1,6 +1,6 @@
 #pragma once
 
-#include "coloring/TagColoring.h"
+#include "TagColoring.h"
 
 #include <optional>
 

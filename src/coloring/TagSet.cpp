@@ -1,4 +1,4 @@
-#include "coloring/TagSet.h"
+#include "TagSet.h"
 
 TagSet::TagSet(QStringView textTag)
 {

@@ -1,4 +1,4 @@
-#include "platform/Browser.h"
+#include "Browser.h"
 
 #include <QDir>
 

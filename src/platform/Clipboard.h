@@ -3,11 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The system clipboard in its two formats: plain text and RTF.
-//
-// The plain text is Unicode (Qt's text/plain), not code page 932, so no
-// character copied from another program is lost on the way through. The RTF
-// is bytes: the code page 932 document as it was written.
+// The system clipboard in its two formats: plain text and RTF (see
+// RichTextMime).
 class Clipboard
 {
 public:

@@ -1,7 +1,8 @@
-#include "platform/CommonDialog.h"
+#include "CommonDialog.h"
 
-#include "platform/AppDir.h"
-#include "platform/AppError.h"
+#include "AppDir.h"
+#include "AppError.h"
+#include "QtColor.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -1,4 +1,6 @@
-#include "platform/MessageBox.h"
+#include "MessageBox.h"
+
+#include "LineBreaks.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,9 +27,7 @@ QMessageBox::Icon iconFor(int style)
 
 QString MessageBox::displayText(const QString &prompt)
 {
-    return QString(prompt)
-        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(u'\r', u'\n');
+    return withLineBreaks(prompt, u"\n");
 }
 
 int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QString &title)

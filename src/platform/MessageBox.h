@@ -23,7 +23,7 @@ public:
     // answers Cancel where there is a Cancel button, else OK.
     static int show(QWidget *parent, const QString &prompt, int style, const QString &title);
 
-    // A carriage return alone breaks the line on the first platform; Qt's
+    // A carriage return alone breaks the line in a Windows message box; Qt's
     // labels want a line feed.
     static QString displayText(const QString &prompt);
 };

@@ -1,7 +1,7 @@
-#include "settings/Module1.h"
+#include "Module1.h"
 
-#include "platform/AppDir.h"
-#include "platform/ProfileFile.h"
+#include "AppDir.h"
+#include "ProfileFile.h"
 
 #include <algorithm>
 

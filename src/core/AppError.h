@@ -24,7 +24,7 @@ public:
              int helpContext = 0);
 
     // The error a failed open, read or write of a file means to the user,
-    // with the numbers and texts users of the first platform know.
+    // with the run-time error numbers and texts that users of Windows programs know.
     enum class FileAccess { Read, Write };
     static AppError fromFile(const QFileDevice &file, const QString &path, FileAccess access,
                              const QString &source);

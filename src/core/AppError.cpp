@@ -1,4 +1,4 @@
-#include "platform/AppError.h"
+#include "AppError.h"
 
 #include <QDir>
 #include <QFileDevice>

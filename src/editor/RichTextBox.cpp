@@ -1,11 +1,16 @@
-#include "platform/RichTextBox.h"
+#include "RichTextBox.h"
 
-#include "platform/AppError.h"
-#include "platform/Clipboard.h"
-#include "platform/Cp932.h"
-#include "platform/Twips.h"
+#include "AppError.h"
+#include "CodePoint.h"
+#include "Cp932.h"
+#include "KeyCodes.h"
+#include "LineBreaks.h"
+#include "RichTextMime.h"
+#include "Twips.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QSaveFile>
@@ -23,105 +28,6 @@ constexpr int kFirstFreeStyle = 2;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
-
-std::optional<bool> parseBool(const QString &text)
-{
-    const QString value = text.trimmed();
-    if (value.compare(u"true", Qt::CaseInsensitive) == 0 || value == u"-1")
-        return true;
-    if (value.compare(u"false", Qt::CaseInsensitive) == 0 || value == u"0")
-        return false;
-    return std::nullopt;
-}
-
-struct KeyCode
-{
-    int qtKey;
-    int code;
-};
-
-// Key codes as the first platform numbered its virtual keys (punctuation as
-// on a US layout).
-constexpr KeyCode kKeyCodes[] = {
-    { Qt::Key_Backspace, 8 },    { Qt::Key_Tab, 9 },
-    { Qt::Key_Backtab, 9 },      { Qt::Key_Return, 13 },
-    { Qt::Key_Enter, 13 },       { Qt::Key_Shift, 16 },
-    { Qt::Key_Control, 17 },     { Qt::Key_Alt, 18 },
-    { Qt::Key_Pause, 19 },       { Qt::Key_CapsLock, 20 },
-    { Qt::Key_Escape, 27 },      { Qt::Key_Henkan, 28 },
-    { Qt::Key_Muhenkan, 29 },    { Qt::Key_Space, 32 },
-    { Qt::Key_PageUp, 33 },      { Qt::Key_PageDown, 34 },
-    { Qt::Key_End, 35 },         { Qt::Key_Home, 36 },
-    { Qt::Key_Left, 37 },        { Qt::Key_Up, 38 },
-    { Qt::Key_Right, 39 },       { Qt::Key_Down, 40 },
-    { Qt::Key_Print, 44 },       { Qt::Key_Insert, 45 },
-    { Qt::Key_Delete, 46 },      { Qt::Key_Menu, 93 },
-    { Qt::Key_NumLock, 144 },    { Qt::Key_ScrollLock, 145 },
-    { Qt::Key_Semicolon, 186 },  { Qt::Key_Equal, 187 },
-    { Qt::Key_Comma, 188 },      { Qt::Key_Minus, 189 },
-    { Qt::Key_Period, 190 },     { Qt::Key_Slash, 191 },
-    { Qt::Key_QuoteLeft, 192 },  { Qt::Key_BracketLeft, 219 },
-    { Qt::Key_Backslash, 220 },  { Qt::Key_BracketRight, 221 },
-    { Qt::Key_Apostrophe, 222 },
-};
-
-constexpr KeyCode kKeypadCodes[] = {
-    { Qt::Key_Asterisk, 106 }, { Qt::Key_Plus, 107 },  { Qt::Key_Minus, 109 },
-    { Qt::Key_Period, 110 },   { Qt::Key_Slash, 111 },
-};
-
-int keyCodeOf(const QKeyEvent *event)
-{
-    const int key = event->key();
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return keypad ? 96 + key - Qt::Key_0 : key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + key - Qt::Key_F1;
-    const auto codeIn = [key](const auto &table) {
-        const auto found = std::find_if(std::begin(table), std::end(table),
-                                        [key](const KeyCode &entry) { return entry.qtKey == key; });
-        return found == std::end(table) ? 0 : found->code;
-    };
-    if (keypad) {
-        if (const int code = codeIn(kKeypadCodes))
-            return code;
-    }
-    return codeIn(kKeyCodes);
-}
-
-int shiftOf(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-        | (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-// The character code a key without a printable character hands to KeyPress,
-// or 0 when it has none.
-int controlCodeOf(const QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    default:
-        break;
-    }
-    const auto modifiers = event->modifiers();
-    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
-        && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
-        return event->key() - Qt::Key_A + 1;
-    return 0;
-}
 
 bool typesText(const QKeyEvent *event)
 {
@@ -285,46 +191,6 @@ void RichTextBox::setFont(const RichTextFont &font)
     applyFont();
 }
 
-void RichTextBox::setFontName(const QString &name)
-{
-    m_font.Name = name;
-    applyFont();
-}
-
-void RichTextBox::setFontSize(const QString &text)
-{
-    bool ok = false;
-    const double size = text.trimmed().toDouble(&ok);
-    if (!ok || size <= 0)
-        return;
-    m_font.Size = size;
-    applyFont();
-}
-
-void RichTextBox::setFontBold(const QString &text)
-{
-    m_font.Bold = parseBool(text).value_or(m_font.Bold);
-    applyFont();
-}
-
-void RichTextBox::setFontItalic(const QString &text)
-{
-    m_font.Italic = parseBool(text).value_or(m_font.Italic);
-    applyFont();
-}
-
-void RichTextBox::setFontStrikethrough(const QString &text)
-{
-    m_font.Strikethrough = parseBool(text).value_or(m_font.Strikethrough);
-    applyFont();
-}
-
-void RichTextBox::setFontUnderline(const QString &text)
-{
-    m_font.Underline = parseBool(text).value_or(m_font.Underline);
-    applyFont();
-}
-
 void RichTextBox::setBackColor(Color color)
 {
     m_backColor = color;
@@ -405,20 +271,21 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    if (Clipboard::hasRtf())
-        insertRuns(RtfReader::read(Clipboard::rtf()));
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (RichTextMime::hasRtf(data))
+        insertRuns(RtfReader::read(RichTextMime::rtf(data)));
     else
-        insertPlainText(Clipboard::text());
+        insertPlainText(RichTextMime::text(data));
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
-    emit KeyDown(keyCodeOf(event), shiftOf(event->modifiers()));
+    emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
     if (typesText(event)) {
         typeCharacters(event);
         return;
     }
-    if (const int code = controlCodeOf(event))
+    if (const int code = controlCharacterCode(event))
         emit KeyPress(code);
     if (event->matches(QKeySequence::Paste)) {
         paste();
@@ -536,11 +403,10 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
 {
     const QString text = event->text();
     for (qsizetype i = 0; i < text.size();) {
-        const bool pair
-            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const QString character = text.mid(i, pair ? 2 : 1);
-        i += character.size();
-        emit KeyPress(keyAsciiOf(character.toUcs4().at(0)));
+        const Character ch = Character::at(text, i);
+        const QString character = text.mid(i, ch.units);
+        i += ch.units;
+        emit KeyPress(keyAsciiOf(ch.value));
         QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
                          event->isAutoRepeat());
         QsciScintilla::keyPressEvent(&single);
@@ -686,11 +552,7 @@ void RichTextBox::applyLineEnding(DocumentCodec::LineEnding ending)
 // Every line break of inserted text as the document's own.
 QString RichTextBox::withLineEnding(QString text) const
 {
-    text.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
-    const QString eol = lineEnding();
-    if (eol != u"\n")
-        text.replace(u"\n"_qs, eol);
-    return text;
+    return withLineBreaks(std::move(text), lineEnding());
 }
 
 QString RichTextBox::lineEnding() const

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Color.h"
-#include "platform/DocumentCodec.h"
-#include "platform/RichTextFont.h"
-#include "platform/RtfReader.h"
+#include "Color.h"
+#include "DocumentCodec.h"
+#include "RichTextFont.h"
+#include "RtfReader.h"
 
 #include <QHash>
 #include <Qsci/qsciscintilla.h>
@@ -41,14 +41,6 @@ public:
 
     RichTextFont Font() const { return m_font; }
     void setFont(const RichTextFont &font);
-    // Font values as the settings file holds them; text that does not
-    // parse leaves the value as it was.
-    void setFontName(const QString &name);
-    void setFontSize(const QString &text);
-    void setFontBold(const QString &text);
-    void setFontItalic(const QString &text);
-    void setFontStrikethrough(const QString &text);
-    void setFontUnderline(const QString &text);
 
     Color BackColor() const { return m_backColor; }
     void setBackColor(Color color);
@@ -61,14 +53,14 @@ public:
 
     void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
-    // The key code the first platform reported while an input method composed.
+    // VK_PROCESSKEY: the key code Windows reports while an input method composes.
     static constexpr int kImeProcessKey = 229;
 
 public slots:
     void paste() override;
 
 signals:
-    // Before the widget handles the key: the first platform's key code
+    // Before the widget handles the key: its Windows virtual-key code
     // (kImeProcessKey while an input method composes) and 1 Shift, 2 Ctrl, 4 Alt.
     void KeyDown(int keyCode, int shift);
     // Before the character goes in: its code page 932 code (lead byte * 256

@@ -1,7 +1,7 @@
-#include "platform/DocumentCodec.h"
+#include "DocumentCodec.h"
 
-#include "platform/AppError.h"
-#include "platform/Cp932.h"
+#include "AppError.h"
+#include "Cp932.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

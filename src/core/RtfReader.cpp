@@ -1,6 +1,6 @@
-#include "platform/RtfReader.h"
+#include "RtfReader.h"
 
-#include "platform/Cp932.h"
+#include "Cp932.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -993,7 +993,7 @@ void Parser::finishFont()
 
 void Parser::finishColor()
 {
-    m_colors.append(m_colorGiven ? std::optional(Color(m_red | m_green << 8 | m_blue << 16))
+    m_colors.append(m_colorGiven ? std::optional(colorFromRgb(m_red, m_green, m_blue))
                                  : std::nullopt);
     m_red = m_green = m_blue = 0;
     m_colorGiven = false;

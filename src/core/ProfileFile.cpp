@@ -1,6 +1,6 @@
-#include "platform/ProfileFile.h"
+#include "ProfileFile.h"
 
-#include "platform/Cp932.h"
+#include "Cp932.h"
 
 #include <QFile>
 #include <QList>

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QMimeData;
+
+// Plain text and RTF as Qt's mime data carries them, on the clipboard and
+// in a drop.
+//
+// The plain text is Unicode (Qt's text/plain), not code page 932, so no
+// character copied from another program is lost on the way through. The RTF
+// is bytes: the code page 932 document as it was written.
+class RichTextMime
+{
+public:
+    // Not QMimeData::hasText(), which also answers yes for a list of URLs.
+    static bool hasText(const QMimeData *data);
+    // RTF under any of the names programs use for it.
+    static bool hasRtf(const QMimeData *data);
+    static QString text(const QMimeData *data);
+    static QByteArray rtf(const QMimeData *data);
+    // New mime data with exactly these two formats.
+    static QMimeData *textAndRtf(const QString &text, const QByteArray &rtf);
+};

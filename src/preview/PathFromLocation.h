@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The local path of a displayed page's address: percent escapes decoded,
+// native separators. Throws AppError for an address that is not a local
+// file (a web page, an empty address), so nothing is loaded from a path
+// made of an address's tail.
+QString PathFromLocation(const QString &location);
