@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqscintilla2-qt6-dev libgl-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
+    qt6-translations-l10n
     xvfb xauth xdotool xclip
 )
 

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void ApplicationSetup::beforeApplication()
 {
@@ -11,6 +14,13 @@ void ApplicationSetup::beforeApplication()
 
 void ApplicationSetup::afterApplication()
 {
+    // zelk speaks Japanese whatever the system's locale: Qt's own dialogs
+    // and buttons too.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+
 #ifndef Q_OS_WIN
     // The settings name the Japanese Windows monospace font; elsewhere the
     // IPA or Noto fonts stand in for it.

@@ -1,21 +1,31 @@
 #include "Form1.h"
 
 #include "AppDir.h"
+#include "AppError.h"
 #include "Browser.h"
 #include "ColorSetting.h"
+#include "CommandGuard.h"
 #include "ConvertClipboard.h"
 #include "EditorLayout.h"
 #include "FontSetting.h"
+#include "Form2.h"
+#include "MessageBox.h"
 #include "Module1.h"
+#include "PathFromLocation.h"
+#include "ReportError.h"
 #include "RichTextBox.h"
+#include "ScratchFile.h"
 #include "SetColor.h"
 #include "Twips.h"
 
 #include <QAction>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,6 +37,7 @@ constexpr int kToolbarHeight = 420;
 constexpr int kToolButtonWidth = 345;
 constexpr int kToolButtonHeight = 330;
 const QString kDefaultTmpFileName = QStringLiteral("zelktmpfile.tmp");
+const QString kHelpFile = QStringLiteral("zelk.hlp");
 
 // The images are drawn on silver, which stands for transparent.
 QIcon iconFromImage(const QString &path)
@@ -64,12 +75,24 @@ Form1::Form1(QWidget *parent)
     placeAtDesign(RichTextBox1, 2280, 420, 6555, 4965);
     resize(twipsToPixels(kClientWidth, logicalDpi()), twipsToPixels(kClientHeight, logicalDpi()));
 
+    // Tab goes through the preview's buttons left to right, top to bottom.
+    setTabOrder(Command3, Command2);
+    setTabOrder(Command2, Command1);
+    setTabOrder(Command1, Command4);
+    createShortcuts();
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
     // Undo and redo bring text back without its colors.
     connect(RichTextBox1, &RichTextBox::textRestored, this,
             [this](int start, int end) { SetColor(start, end - 1); });
     Form_Load();
+    RichTextBox1->setFocus();
 }
 
 QString Form1::DocumentPath() const
@@ -122,9 +145,11 @@ void Form1::createToolbar()
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setIconSize(QSize(16, 16));
-    for (const ButtonSpec &spec : buttons) {
+    for (int index = 1; const ButtonSpec &spec : buttons) {
         QAction *action = Toolbar1->addAction(iconFromImage(QString::fromLatin1(spec.image)), {});
         action->setToolTip(spec.toolTip);
+        connect(action, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
+        ++index;
         Toolbar1->widgetForAction(action)->setFixedSize(twipsToPixels(kToolButtonWidth, dpi),
                                                         twipsToPixels(kToolButtonHeight, dpi));
     }
@@ -147,13 +172,7 @@ void Form1::Form_Load()
 
     CommonDialog1.FileName = Module1::IniRead(QStringLiteral("11"));
 
-    // A value that is not a number keeps what the window had.
-    TextColor = ColorFromSetting(Module1::IniRead(QStringLiteral("21"))).value_or(TextColor);
-    TextTagColor = ColorFromSetting(Module1::IniRead(QStringLiteral("22"))).value_or(TextTagColor);
-    TextTag = Module1::IniRead(QStringLiteral("23"));
-    if (const auto back = ColorFromSetting(Module1::IniRead(QStringLiteral("24"))))
-        RichTextBox1->setBackColor(*back);
-    RichTextBox1->setStyleColors(TextColor, TextTagColor);
+    readColorSettings();
 
     FileFilter = Module1::IniRead(QStringLiteral("31"));
     TmpFileName = Module1::IniRead(QStringLiteral("32")).trimmed();
@@ -163,6 +182,17 @@ void Form1::Form_Load()
     WebBrowser1->Navigate(QDir(AppDir::path()).filePath(QStringLiteral("index.html")));
     setDocumentPath(QString());
     RichTextChgFlg = true;
+}
+
+void Form1::readColorSettings()
+{
+    // A value that is not a number keeps what the window had.
+    TextColor = ColorFromSetting(Module1::IniRead(QStringLiteral("21"))).value_or(TextColor);
+    TextTagColor = ColorFromSetting(Module1::IniRead(QStringLiteral("22"))).value_or(TextTagColor);
+    TextTag = Module1::IniRead(QStringLiteral("23"));
+    if (const auto back = ColorFromSetting(Module1::IniRead(QStringLiteral("24"))))
+        RichTextBox1->setBackColor(*back);
+    RichTextBox1->setStyleColors(TextColor, TextTagColor);
 }
 
 void Form1::resizeEvent(QResizeEvent *event)
@@ -203,4 +233,255 @@ void Form1::RichTextBox1_KeyPress(int KeyAscii)
 {
     if (const auto color = KeyPressColor(KeyAscii, tagColoring()))
         RichTextBox1->setSelColor(*color);
+}
+
+void Form1::RichTextBox1_Change()
+{
+    RichTextChgFlg = false;
+}
+
+void Form1::createShortcuts()
+{
+    const QList<QAction *> toolbar = Toolbar1->actions();
+    toolbar[0]->setShortcut(QKeySequence::Open);
+    toolbar[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    toolbar[4]->setShortcut(QKeySequence::HelpContents);
+    auto *save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &Form1::Save);
+    addAction(save);
+}
+
+bool Form1::AskSaveChanges(bool withFilter)
+{
+    if (RichTextChgFlg)
+        return true;
+    switch (MessageBox::show(this, QStringLiteral("内容がが変更されています、保存しますか"),
+                             MessageBox::YesNoCancel | MessageBox::Question,
+                             QStringLiteral("Vombrel"))) {
+    case MessageBox::Yes:
+        CommonDialog3.CancelError = true;
+        if (withFilter)
+            CommonDialog3.Filter = FileFilter;
+        CommonDialog3.FileName = DocumentPath();
+        CommonDialog3.ShowSave();
+        RichTextBox1->SaveFile(CommonDialog3.FileName);
+        RichTextChgFlg = true;
+        return true;
+    case MessageBox::No:
+        RichTextChgFlg = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    bool Cancel = false;
+    Form_Unload(Cancel);
+    if (Cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form1::Form_Unload(bool &Cancel)
+{
+    // A failed save keeps the window open with its text, as a cancel does.
+    bool closing = false;
+    CommandGuard::run(this, [&] {
+        if (!AskSaveChanges(false))
+            return;
+        storeSettings();
+        closing = true;
+    });
+    Cancel = !closing;
+}
+
+void Form1::storeSettings()
+{
+    const RichTextFont font = RichTextBox1->Font();
+    Module1::IniWrite(font.Name, QStringLiteral("1"));
+    Module1::IniWrite(FontSizeToSetting(font.Size), QStringLiteral("2"));
+    Module1::IniWrite(BooleanToSetting(font.Bold), QStringLiteral("3"));
+    Module1::IniWrite(BooleanToSetting(font.Italic), QStringLiteral("4"));
+    Module1::IniWrite(BooleanToSetting(font.Strikethrough), QStringLiteral("5"));
+    Module1::IniWrite(BooleanToSetting(font.Underline), QStringLiteral("6"));
+    Module1::IniWrite(CommonDialog1.FileName, QStringLiteral("11"));
+}
+
+void Form1::Toolbar1_ButtonClick(int index)
+{
+    CommandGuard::run(this, [this, index] {
+        switch (index) {
+        case 1:
+            openCommand();
+            break;
+        case 2:
+            saveAsCommand();
+            break;
+        case 3:
+            fontCommand();
+            break;
+        case 4:
+            settingsCommand();
+            break;
+        case 5:
+            helpCommand();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void Form1::Save()
+{
+    CommandGuard::run(this, [this] {
+        if (DocumentPath().trimmed().isEmpty())
+            saveAsCommand();
+        else
+            saveDocument(DocumentPath());
+    });
+}
+
+void Form1::openCommand()
+{
+    const bool unchangedBefore = RichTextChgFlg;
+    if (!AskSaveChanges(true))
+        return;
+    CommonDialog1.CancelError = true;
+    CommonDialog1.Filter = FileFilter;
+    CommonDialog1.ShowOpen();
+    loadDocument(CommonDialog1.FileName, unchangedBefore);
+    WebBrowser1->Navigate(CommonDialog1.FileName);
+}
+
+void Form1::saveAsCommand()
+{
+    CommonDialog3.CancelError = true;
+    CommonDialog3.Filter = FileFilter;
+    CommonDialog3.FileName = DocumentPath();
+    CommonDialog3.ShowSave();
+    saveDocument(CommonDialog3.FileName);
+}
+
+void Form1::fontCommand()
+{
+    CommonDialog2.CancelError = true;
+    CommonDialog2.Flags = CommonDialog::ScreenFonts;
+    RichTextFont font = RichTextBox1->Font();
+    CommonDialog2.FontName = font.Name;
+    CommonDialog2.FontSize = float(font.Size);
+    CommonDialog2.FontBold = font.Bold;
+    CommonDialog2.FontItalic = font.Italic;
+    CommonDialog2.FontStrikethru = font.Strikethrough;
+    CommonDialog2.FontUnderline = font.Underline;
+    CommonDialog2.ShowFont();
+
+    font.Name = CommonDialog2.FontName;
+    font.Size = CommonDialog2.FontSize;
+    font.Bold = CommonDialog2.FontBold;
+    font.Italic = CommonDialog2.FontItalic;
+    font.Strikethrough = CommonDialog2.FontStrikethru;
+    font.Underline = CommonDialog2.FontUnderline;
+    RichTextBox1->setFont(font);
+
+    // The reload drops every earlier color and font run.
+    whileEditorHidden([this] {
+        const ScratchFile scratch(QFileInfo(AppDir::settingsFile()).absolutePath(),
+                                  ScratchFile::fileNamePart(TmpFileName, kDefaultTmpFileName));
+        RichTextBox1->ReloadThrough(scratch.path());
+        RecolorAll();
+    });
+}
+
+void Form1::settingsCommand()
+{
+    {
+        Form2 dialog(ReportError, this);
+        dialog.exec();
+    }
+    readColorSettings();
+    SettingsTrigger(tagColoring());
+    whileEditorHidden([this] { RecolorAll(); });
+}
+
+void Form1::helpCommand()
+{
+    HelpCommonDialog.HelpFile = kHelpFile;
+    HelpCommonDialog.HelpCommand = CommonDialog::HelpContents;
+    HelpCommonDialog.ShowHelp();
+}
+
+void Form1::Command1_Click()
+{
+    CommandGuard::run(
+        this, [this] { WebBrowser1->GoBack(); }, CommandGuard::OnError::Swallow);
+}
+
+void Form1::Command2_Click()
+{
+    CommandGuard::run(
+        this,
+        [this] {
+            if (!DocumentPath().trimmed().isEmpty())
+                WebBrowser1->Navigate(DocumentPath());
+        },
+        CommandGuard::OnError::Swallow);
+}
+
+void Form1::Command3_Click()
+{
+    CommandGuard::run(
+        this, [this] { WebBrowser1->GoForward(); }, CommandGuard::OnError::Swallow);
+}
+
+void Form1::Command4_Click()
+{
+    CommandGuard::run(this, [this] {
+        // An address that is no local file is refused before anything is asked.
+        const QString path = PathFromLocation(WebBrowser1->LocationURL());
+        const bool unchangedBefore = RichTextChgFlg;
+        if (!AskSaveChanges(false))
+            return;
+        loadDocument(path, unchangedBefore);
+    });
+}
+
+void Form1::loadDocument(const QString &path, bool unchangedBefore)
+{
+    try {
+        whileEditorHidden([&] {
+            RichTextBox1->LoadFile(path);
+            RecolorAll();
+        });
+    } catch (const AppError &) {
+        // A failed load leaves the document as it was, its flag included.
+        RichTextChgFlg = unchangedBefore;
+        throw;
+    }
+    setDocumentPath(path);
+    RichTextChgFlg = true;
+}
+
+void Form1::saveDocument(const QString &path)
+{
+    RichTextBox1->SaveFile(path);
+    WebBrowser1->Navigate(path);
+    setDocumentPath(path);
+    RichTextBox1->setFocus();
+    RichTextChgFlg = true;
+}
+
+void Form1::whileEditorHidden(const std::function<void()> &work)
+{
+    RichTextBox1->setVisible(false);
+    // Shown again however the work ends.
+    const auto showAgain = qScopeGuard([this] {
+        RichTextBox1->setVisible(true);
+        RichTextBox1->setFocus();
+    });
+    work();
 }

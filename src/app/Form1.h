@@ -5,8 +5,10 @@
 #include "TagColoring.h"
 
 #include <QWidget>
+#include <functional>
 
 class Browser;
+class QAction;
 class QPushButton;
 class QToolBar;
 class RichTextBox;
@@ -38,6 +40,22 @@ public:
     void SetColor(const int &StartPoint, const int &EndPoint);
     void RecolorAll();
 
+    // Asks about unsaved changes: false to stop. Yes saves through the save
+    // dialog (throwing its cancel error or the save's error), No lets the
+    // changes go.
+    bool AskSaveChanges(bool withFilter);
+
+    // The toolbar's buttons by their 1-based index: open, save as, font,
+    // settings, help; any other index does nothing.
+    void Toolbar1_ButtonClick(int index);
+    // Saves to the document's path without a dialog; save as when it has none.
+    void Save();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
     QToolBar *Toolbar1;
     Browser *WebBrowser1;
     QPushButton *Command1;
@@ -52,14 +70,30 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void Form_Load();
     void Form_Resize();
+    void Form_Unload(bool &Cancel);
+    void RichTextBox1_Change();
     void RichTextBox1_KeyDown(int KeyCode, int Shift);
     void RichTextBox1_KeyPress(int KeyAscii);
 
+    void openCommand();
+    void saveAsCommand();
+    void fontCommand();
+    void settingsCommand();
+    void helpCommand();
+
+    void loadDocument(const QString &path, bool unchangedBefore);
+    void saveDocument(const QString &path);
+    void whileEditorHidden(const std::function<void()> &work);
+    void readColorSettings();
+    void storeSettings();
+
     void createToolbar();
+    void createShortcuts();
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     void placeAtDesign(QWidget *widget, int left, int top, int width, int height);
     qreal logicalDpi() const;

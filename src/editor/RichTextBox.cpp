@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
+#include "MetaCharset.h"
 #include "RichTextMime.h"
 #include "Twips.h"
 
@@ -15,6 +16,8 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <algorithm>
 #include <iterator>
 
@@ -86,6 +89,8 @@ RichTextBox::RichTextBox(QWidget *parent)
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETSTYLE, kPastedStrikeIndicator, long(INDIC_STRIKE));
+    // Redo answers Ctrl+Shift+Z too, as in most editors besides Windows' Ctrl+Y.
+    standardCommands()->find(QsciCommand::Redo)->setAlternateKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
     // One KeyDown and one KeyPress for every key, as the key handlers expect.
     setAttribute(Qt::WA_KeyCompression, false);
     applyLineEnding(DocumentCodec::platformLineEnding());
@@ -254,11 +259,43 @@ void RichTextBox::appendInSlices(QByteArrayView utf8)
 
 void RichTextBox::SaveFile(const QString &path)
 {
-    const QByteArray bytes = DocumentCodec::encode(Text(), m_encoding, kSource);
+    const QString text = Text();
+    const DocumentCodec::Encoding encoding = encodingFor(text);
+    writeFile(path, text, encoding);
+    m_encoding = encoding;
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void RichTextBox::ReloadThrough(const QString &scratchPath)
+{
+    const std::optional<DocumentCodec::Encoding> encoding = m_encoding;
+    const long eolMode = SendScintilla(SCI_GETEOLMODE);
+    // UTF-8 with its mark holds every character and is read back as such.
+    writeFile(scratchPath, Text(), DocumentCodec::Encoding::Utf8Bom);
+    LoadFile(scratchPath);
+    m_encoding = encoding;
+    SendScintilla(SCI_SETEOLMODE, eolMode);
+}
+
+DocumentCodec::Encoding RichTextBox::encoding() const
+{
+    return encodingFor(Text());
+}
+
+DocumentCodec::Encoding RichTextBox::encodingFor(QStringView text) const
+{
+    if (m_encoding)
+        return *m_encoding;
+    return MetaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
+}
+
+void RichTextBox::writeFile(const QString &path, QStringView text,
+                            DocumentCodec::Encoding encoding) const
+{
+    const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
-    SendScintilla(SCI_SETSAVEPOINT);
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)

@@ -46,10 +46,16 @@ public:
     void setBackColor(Color color);
 
     // Plain text only. Throw AppError; a failed load or save leaves the
-    // document and the file as they were.
+    // document and the file as they were. A loaded document is saved in its
+    // own encoding; a new one in the charset its page declares, else in
+    // code page 932.
     void LoadFile(const QString &path);
     void SaveFile(const QString &path);
-    DocumentCodec::Encoding encoding() const { return m_encoding; }
+    // Writes the text to scratchPath and loads it back, so every color and
+    // font run is gone; the text, its encoding and line ending stay.
+    void ReloadThrough(const QString &scratchPath);
+    // The encoding the next SaveFile writes.
+    DocumentCodec::Encoding encoding() const;
 
     void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
@@ -124,6 +130,8 @@ private:
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
     QString withLineEnding(QString text) const;
+    DocumentCodec::Encoding encodingFor(QStringView text) const;
+    void writeFile(const QString &path, QStringView text, DocumentCodec::Encoding encoding) const;
 
     Color m_textColor = 0;
     Color m_tagColor = 0;
@@ -131,7 +139,8 @@ private:
     QHash<StyleKey, int> m_allocatedStyles;
     int m_insertionStyle = 0;
     RichTextFont m_font;
-    DocumentCodec::Encoding m_encoding = DocumentCodec::Encoding::Cp932;
+    // None for a new document, never loaded or saved.
+    std::optional<DocumentCodec::Encoding> m_encoding;
     bool m_loading = false;
     bool m_pastingRichText = false;
     bool m_inInputMethod = false;

@@ -19,7 +19,12 @@ QUrl Browser::urlFor(const QString &target)
 
 void Browser::Navigate(const QString &target)
 {
-    load(urlFor(target));
+    // The same file again is read afresh: it may just have been saved.
+    const QUrl address = urlFor(target);
+    if (address == url())
+        triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+    else
+        load(address);
 }
 
 void Browser::GoBack()

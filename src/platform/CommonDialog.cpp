@@ -119,15 +119,20 @@ void CommonDialog::ShowColor()
 
 void CommonDialog::ShowHelp()
 {
-    // A bare name is looked up where the program keeps its files.
-    const QString path
-        = QDir(AppDir::path()).absoluteFilePath(QDir::fromNativeSeparators(HelpFile));
-    if (!QFileInfo::exists(path))
+    // A bare name is looked up in the current folder, then where the
+    // program keeps its files.
+    const QString name = QDir::fromNativeSeparators(HelpFile);
+    QString path = QDir::current().absoluteFilePath(name);
+    if (!QFileInfo(path).isFile())
+        path = QDir(AppDir::path()).absoluteFilePath(name);
+    if (!QFileInfo(path).isFile())
         throw AppError(AppError::FileNotFound, kSource,
                        QStringLiteral("ヘルプ ファイルが見つかりません。 (%1)")
                            .arg(QDir::toNativeSeparators(path)));
     if (!m_helpWindow) {
-        m_helpWindow = new QTextBrowser;
+        // A window of its own that goes with the window it was opened from.
+        m_helpWindow = new QTextBrowser(m_parent);
+        m_helpWindow->setWindowFlag(Qt::Window);
         m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_helpWindow->setOpenExternalLinks(true);
         m_helpWindow->resize(640, 480);
