@@ -133,6 +133,8 @@ void CommonDialog::ShowHelp()
         // A window of its own that goes with the window it was opened from.
         m_helpWindow = new QTextBrowser(m_parent);
         m_helpWindow->setWindowFlag(Qt::Window);
+        // Closing the main window ends the program even while help is open.
+        m_helpWindow->setAttribute(Qt::WA_QuitOnClose, false);
         m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_helpWindow->setOpenExternalLinks(true);
         m_helpWindow->resize(640, 480);
