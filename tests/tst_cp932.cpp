@@ -1,5 +1,6 @@
 #include "platform/Cp932.h"
 
+#include <QStringDecoder>
 #include <QTest>
 #include <algorithm>
 
@@ -257,6 +258,17 @@ private slots:
         QCOMPARE(decoded, lenient);
         // What stands for the bad bytes cannot be saved as code page 932.
         QCOMPARE(Cp932::firstUnencodable(decoded), decoded.indexOf(u'\uFFFD'));
+    }
+
+    // Run with ICU's converters hidden (see tests/icu-hidden), the table
+    // must be all the codec needs.
+    void icuIsHiddenWhenPreloaded()
+    {
+        if (!qEnvironmentVariableIsSet("ZELK_ICU_HIDDEN"))
+            QSKIP("ICU is not hidden in this run");
+        QVERIFY(!QStringDecoder("windows-31j").isValid());
+        QVERIFY(!QStringDecoder("Shift_JIS").isValid());
+        QCOMPARE(Cp932::decode("\x82\xA0\xFA\x40"), u"あ\u2170"_qs);
     }
 };
 
