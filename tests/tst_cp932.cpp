@@ -1,6 +1,32 @@
 #include "Cp932.h"
 
+#include <QStringDecoder>
 #include <QTest>
+#include <algorithm>
+
+namespace {
+
+QByteArray bytesOf(quint16 code)
+{
+    if (code <= 0xFF)
+        return QByteArray(1, char(code));
+    return QByteArray(1, char(code >> 8)) + char(code & 0xFF);
+}
+
+// The pairs whose character is written with another code: the NEC-selected
+// IBM rows ED/EE, the IBM codes of NEC row 13 characters, and the NEC row 13
+// codes of JIS X 0208 characters.
+bool isDuplicateCode(int code)
+{
+    static const std::pair<int, int> ranges[] = {
+        { 0x8790, 0x8792 }, { 0x8795, 0x8797 }, { 0x879A, 0x879C },
+        { 0xED40, 0xEEFC }, { 0xFA4A, 0xFA54 }, { 0xFA58, 0xFA5B },
+    };
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [&](auto r) { return code >= r.first && code <= r.second; });
+}
+
+} // namespace
 
 class TestCp932 : public QObject
 {
@@ -22,6 +48,7 @@ private slots:
         QTest::newRow("circled one (NEC row 13)")
             << u"①"_qs << 2 << 0x8740 << QByteArray("\x87\x40");
         QTest::newRow("backslash") << u"\\"_qs << 1 << 0x5C << QByteArray("\\");
+        QTest::newRow("last JIS X 0208 kanji") << u"熙"_qs << 2 << 0xEAA4 << QByteArray("\xEA\xA4");
     }
     void knownCodes()
     {
@@ -36,6 +63,128 @@ private slots:
         QCOMPARE(Cp932::encode(character), encoded);
         QCOMPARE(Cp932::decode(encoded), character);
         QVERIFY(!Cp932::firstUnencodable(character));
+        QVERIFY(!Cp932::firstUndecodable(encoded));
+    }
+
+    // The codes where Windows' own conversions differ from ICU's, from
+    // Python's cp932 encoder, or from plain Shift_JIS.
+    void readsAsWindowsDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("character");
+
+        QTest::newRow("1A stays a control code") << QByteArray("\x1A") << 0x001A;
+        QTest::newRow("1C stays a control code") << QByteArray("\x1C") << 0x001C;
+        QTest::newRow("7F stays a control code") << QByteArray("\x7F") << 0x007F;
+        QTest::newRow("80") << QByteArray("\x80") << 0x0080;
+        QTest::newRow("A0") << QByteArray("\xA0") << 0xF8F0;
+        QTest::newRow("A1, first half-width katakana") << QByteArray("\xA1") << 0xFF61;
+        QTest::newRow("DF, last half-width katakana") << QByteArray("\xDF") << 0xFF9F;
+        QTest::newRow("FD") << QByteArray("\xFD") << 0xF8F1;
+        QTest::newRow("FF") << QByteArray("\xFF") << 0xF8F3;
+        QTest::newRow("815F full-width backslash") << QByteArray("\x81\x5F") << 0xFF3C;
+        QTest::newRow("8160 full-width tilde") << QByteArray("\x81\x60") << 0xFF5E;
+        QTest::newRow("817C full-width hyphen-minus") << QByteArray("\x81\x7C") << 0xFF0D;
+        QTest::newRow("81CA not sign") << QByteArray("\x81\xCA") << 0xFFE2;
+        QTest::newRow("8754 roman one, NEC") << QByteArray("\x87\x54") << 0x2160;
+        QTest::newRow("8790 approximately equal, NEC") << QByteArray("\x87\x90") << 0x2252;
+        QTest::newRow("879A because, NEC") << QByteArray("\x87\x9A") << 0x2235;
+        QTest::newRow("ED40 NEC-selected IBM kanji") << QByteArray("\xED\x40") << 0x7E8A;
+        QTest::newRow("EEEF NEC-selected small roman one") << QByteArray("\xEE\xEF") << 0x2170;
+        QTest::newRow("EEF9 NEC-selected not sign") << QByteArray("\xEE\xF9") << 0xFFE2;
+        QTest::newRow("FA40 IBM small roman one") << QByteArray("\xFA\x40") << 0x2170;
+        QTest::newRow("FA4A IBM roman one") << QByteArray("\xFA\x4A") << 0x2160;
+        QTest::newRow("FA54 IBM not sign") << QByteArray("\xFA\x54") << 0xFFE2;
+        QTest::newRow("FA5B IBM because") << QByteArray("\xFA\x5B") << 0x2235;
+        QTest::newRow("FA5C IBM kanji") << QByteArray("\xFA\x5C") << 0x7E8A;
+        QTest::newRow("FC4B last IBM kanji") << QByteArray("\xFC\x4B") << 0x9ED1;
+        QTest::newRow("F040 first user-defined") << QByteArray("\xF0\x40") << 0xE000;
+        QTest::newRow("F080 user-defined after the 7F gap") << QByteArray("\xF0\x80") << 0xE03F;
+        QTest::newRow("F9FC last user-defined") << QByteArray("\xF9\xFC") << 0xE757;
+    }
+    void readsAsWindowsDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, character);
+
+        QCOMPARE(Cp932::decode(bytes), QString(QChar(character)));
+        QVERIFY(!Cp932::firstUndecodable(bytes));
+    }
+
+    void writesAsWindowsDoes_data()
+    {
+        QTest::addColumn<int>("character");
+        QTest::addColumn<int>("code");
+
+        QTest::newRow("U+001A") << 0x001A << 0x1A;
+        QTest::newRow("U+007F") << 0x007F << 0x7F;
+        QTest::newRow("U+0080") << 0x0080 << 0x80;
+        QTest::newRow("U+F8F0") << 0xF8F0 << 0xA0;
+        QTest::newRow("U+F8F3") << 0xF8F3 << 0xFF;
+        // NEC row 13 characters that JIS X 0208 also holds take the JIS code.
+        QTest::newRow("approximately equal") << 0x2252 << 0x81E0;
+        QTest::newRow("identical to") << 0x2261 << 0x81DF;
+        QTest::newRow("integral") << 0x222B << 0x81E7;
+        QTest::newRow("square root") << 0x221A << 0x81E3;
+        QTest::newRow("up tack") << 0x22A5 << 0x81DB;
+        QTest::newRow("angle") << 0x2220 << 0x81DA;
+        QTest::newRow("intersection") << 0x2229 << 0x81BF;
+        QTest::newRow("union") << 0x222A << 0x81BE;
+        QTest::newRow("because (also FA5B)") << 0x2235 << 0x81E6;
+        QTest::newRow("not sign (also FA54, EEF9)") << 0xFFE2 << 0x81CA;
+        // Characters only NEC row 13 holds.
+        QTest::newRow("contour integral") << 0x222E << 0x8793;
+        QTest::newRow("right angle") << 0x221F << 0x8798;
+        QTest::newRow("right triangle") << 0x22BF << 0x8799;
+        // In NEC row 13 and the IBM extensions: the NEC code.
+        QTest::newRow("roman one") << 0x2160 << 0x8754;
+        QTest::newRow("roman ten") << 0x2169 << 0x875D;
+        QTest::newRow("numero") << 0x2116 << 0x8782;
+        QTest::newRow("telephone") << 0x2121 << 0x8784;
+        QTest::newRow("parenthesized stock") << 0x3231 << 0x878A;
+        // In the IBM extensions and the NEC-selected rows: the IBM code.
+        QTest::newRow("small roman one") << 0x2170 << 0xFA40;
+        QTest::newRow("small roman ten") << 0x2179 << 0xFA49;
+        QTest::newRow("broken bar") << 0xFFE4 << 0xFA55;
+        QTest::newRow("full-width apostrophe") << 0xFF07 << 0xFA56;
+        QTest::newRow("full-width quotation mark") << 0xFF02 << 0xFA57;
+        QTest::newRow("IBM kanji") << 0x7E8A << 0xFA5C;
+        QTest::newRow("last IBM kanji") << 0x9ED1 << 0xFC4B;
+        QTest::newRow("first user-defined") << 0xE000 << 0xF040;
+        QTest::newRow("last user-defined") << 0xE757 << 0xF9FC;
+    }
+    void writesAsWindowsDoes()
+    {
+        QFETCH(int, character);
+        QFETCH(int, code);
+
+        QCOMPARE(int(Cp932::code(char32_t(character))), code);
+        QCOMPARE(Cp932::encode(QString(QChar(character))), bytesOf(quint16(code)));
+    }
+
+    void everyCodeReadsBackAsItself()
+    {
+        for (int byte = 0; byte < 0x100; ++byte) {
+            if (Cp932::isLeadByte(uchar(byte)))
+                continue;
+            const QByteArray bytes(1, char(byte));
+            QCOMPARE(Cp932::encode(Cp932::decode(bytes)), bytes);
+        }
+        int pairs = 0;
+        for (int code = 0x8140; code <= 0xFCFC; ++code) {
+            const QByteArray bytes = bytesOf(quint16(code));
+            if (!Cp932::isLeadByte(uchar(bytes[0])) || Cp932::firstUndecodable(bytes))
+                continue;
+            ++pairs;
+            const QByteArray back = Cp932::encode(Cp932::decode(bytes));
+            if (isDuplicateCode(code))
+                QVERIFY2(back != bytes, qPrintable(QString::number(code, 16)));
+            else
+                QVERIFY2(back == bytes, qPrintable(QString::number(code, 16)));
+        }
+        // JIS X 0208, NEC row 13, the NEC-selected and IBM rows, the
+        // user-defined area.
+        QCOMPARE(pairs, 6879 + 83 + 374 + 388 + 1880);
     }
 
     void charactersItCannotHoldAreSaidSo_data()
@@ -47,6 +196,14 @@ private slots:
         QTest::newRow("e acute") << u"café"_qs << qsizetype(3);
         QTest::newRow("unicode wave dash") << u"\u301C"_qs << qsizetype(0);
         QTest::newRow("hangul") << u"あ한"_qs << qsizetype(1);
+        // Other tables write these as codes that read back as another character.
+        QTest::newRow("cent sign") << u"\u00A2"_qs << qsizetype(0);
+        QTest::newRow("Latin-1 not sign") << u"x\u00AC"_qs << qsizetype(1);
+        QTest::newRow("minus sign") << u"\u2212"_qs << qsizetype(0);
+        QTest::newRow("yen sign") << u"\u00A5"_qs << qsizetype(0);
+        QTest::newRow("past the user-defined area") << u"\uE758"_qs << qsizetype(0);
+        QTest::newRow("replacement character") << u"a\uFFFD"_qs << qsizetype(1);
+        QTest::newRow("lone high surrogate") << u"a\xD842"_qs << qsizetype(1);
     }
     void charactersItCannotHoldAreSaidSo()
     {
@@ -61,6 +218,57 @@ private slots:
     void unencodableCharacterBecomesOneQuestionMark()
     {
         QCOMPARE(Cp932::encode(u"x😀y"), QByteArray("x?y"));
+    }
+
+    void bytesThatStartNoCharacterAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("offset");
+        QTest::addColumn<QString>("lenient");
+
+        QTest::newRow("80 reads, the pair 81 7F does not")
+            << QByteArray("\x61\x80\x62\x81\x7F\x63") << qsizetype(3)
+            << u"a\u0080b\uFFFD\u007Fc"_qs;
+        QTest::newRow("lead byte at the end")
+            << QByteArray("a\x82") << qsizetype(1) << u"a\uFFFD"_qs;
+        QTest::newRow("lead byte before a line feed")
+            << QByteArray("\x82\na") << qsizetype(0) << u"\uFFFD\na"_qs;
+        QTest::newRow("lead byte before FD, which is no trail byte")
+            << QByteArray("\x81\xFD") << qsizetype(0) << u"\uFFFD\uF8F1"_qs;
+        QTest::newRow("unassigned pair in row 2, skipped whole") << QByteArray("\x81\xAD"
+                                                                               "a")
+                                                                 << qsizetype(0) << u"\uFFFDa"_qs;
+        QTest::newRow("unassigned rows 9-12")
+            << QByteArray("\x85\x40") << qsizetype(0) << u"\uFFFD"_qs;
+        QTest::newRow("unassigned row EF")
+            << QByteArray("\xEF\x40") << qsizetype(0) << u"\uFFFD"_qs;
+        QTest::newRow("past the last IBM kanji")
+            << QByteArray("\x82\xA0\xFC\x4C") << qsizetype(2) << u"あ\uFFFD"_qs;
+        QTest::newRow("the first of two")
+            << QByteArray("\x82\xA0\xFC\xFC\x85\x40") << qsizetype(2) << u"あ\uFFFD\uFFFD"_qs;
+    }
+    void bytesThatStartNoCharacterAreReported()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, offset);
+        QFETCH(QString, lenient);
+
+        QCOMPARE(Cp932::firstUndecodable(bytes), offset);
+        const QString decoded = Cp932::decode(bytes);
+        QCOMPARE(decoded, lenient);
+        // What stands for the bad bytes cannot be saved as code page 932.
+        QCOMPARE(Cp932::firstUnencodable(decoded), decoded.indexOf(u'\uFFFD'));
+    }
+
+    // Run with ICU's converters hidden (see tests/icu-hidden), the table
+    // must be all the codec needs.
+    void icuIsHiddenWhenPreloaded()
+    {
+        if (!qEnvironmentVariableIsSet("ZELK_ICU_HIDDEN"))
+            QSKIP("ICU is not hidden in this run");
+        QVERIFY(!QStringDecoder("windows-31j").isValid());
+        QVERIFY(!QStringDecoder("Shift_JIS").isValid());
+        QCOMPARE(Cp932::decode("\x82\xA0\xFA\x40"), u"あ\u2170"_qs);
     }
 };
 

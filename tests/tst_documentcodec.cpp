@@ -55,7 +55,7 @@ private slots:
         QFETCH(QString, text);
 
         const Encoding encoding = DocumentCodec::detect(bytes);
-        QCOMPARE(DocumentCodec::decode(bytes, encoding), text);
+        QCOMPARE(DocumentCodec::decode(bytes, encoding, {}), text);
         QCOMPARE(DocumentCodec::encode(text, encoding, u"test"_qs), bytes);
     }
 
@@ -89,11 +89,44 @@ private slots:
         }
     }
 
+    void undecodableBytesAreRefusedWithTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("byte");
+
+        QTest::newRow("bad pair on the first line") << QByteArray("a\x80"
+                                                                  "b\x81\x7F")
+                                                    << 1 << 4;
+        QTest::newRow("lead byte at the end, CR LF lines")
+            << QByteArray("a\r\nb\r\n\x82") << 3 << 7;
+        QTest::newRow("unassigned pair, LF and lone CR lines")
+            << QByteArray("a\nb\rc\r\n\x85\x40") << 4 << 8;
+    }
+    void undecodableBytesAreRefusedWithTheirPlace()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QFETCH(int, byte);
+
+        try {
+            DocumentCodec::decode(bytes, Encoding::Cp932, u"RichTextBox"_qs);
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+            QCOMPARE(error.source(), u"RichTextBox"_qs);
+            QCOMPARE(error.description(),
+                     u"コードページ 932 として読めないバイトがあります (%1 行目、先頭から %2 "
+                     u"バイト目)。"_qs.arg(line)
+                         .arg(byte));
+        }
+    }
+
     void unicodeEncodingsHoldEveryCharacter()
     {
         const QString text = u"😀한é"_qs;
         for (const Encoding encoding : { Encoding::Utf8, Encoding::Utf8Bom, Encoding::Utf16LE })
-            QCOMPARE(DocumentCodec::decode(DocumentCodec::encode(text, encoding, {}), encoding),
+            QCOMPARE(DocumentCodec::decode(DocumentCodec::encode(text, encoding, {}), encoding, {}),
                      text);
     }
 

@@ -148,6 +148,61 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"page.html"_qs });
     }
 
+    // A file with bytes that code page 932 cannot read is refused whole:
+    // loaded with stand-ins, it would be saved back as other bytes.
+    void codePage932FileIsSavedAsItsBytesOrRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("refusal");
+
+        const QString refusal = u"コードページ 932 として読めないバイトがあります (%1)。"_qs;
+        QTest::newRow("80 and the pair 81 7F")
+            << QByteArray("\x61\x80\x62\x81\x7F\x63") << QByteArray()
+            << refusal.arg(u"1 行目、先頭から 4 バイト目");
+        QTest::newRow("lead byte at the end") << QByteArray("a\r\nb\x82") << QByteArray()
+                                              << refusal.arg(u"2 行目、先頭から 5 バイト目");
+        QTest::newRow("lead byte before a line feed")
+            << QByteArray("x\x82\ny") << QByteArray()
+            << refusal.arg(u"1 行目、先頭から 2 バイト目");
+        QTest::newRow("unassigned pair") << QByteArray("\x82\xA0\r\xEF\x40") << QByteArray()
+                                         << refusal.arg(u"2 行目、先頭から 4 バイト目");
+        QTest::newRow("single bytes 80, A0, FD-FF")
+            << QByteArray("a\x80\xA0\xFD\xFE\xFF") << QByteArray("a\x80\xA0\xFD\xFE\xFF")
+            << QString();
+        QTest::newRow("control codes 1A, 1C, 7F")
+            << QByteArray("\x1A\x1C\x7F") << QByteArray("\x1A\x1C\x7F") << QString();
+        QTest::newRow("user-defined area")
+            << QByteArray("\xF0\x40\xF9\xFC") << QByteArray("\xF0\x40\xF9\xFC") << QString();
+        // The same character, in the code Windows writes for it.
+        QTest::newRow("NEC-selected IBM kanji saves as the IBM code")
+            << QByteArray("\xED\x40") << QByteArray("\xFA\x5C") << QString();
+    }
+    void codePage932FileIsSavedAsItsBytesOrRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"page.html"_qs);
+        writeBytes(path, bytes);
+
+        RichTextBox box;
+        startFresh(box, u"kept"_qs);
+        try {
+            box.LoadFile(path);
+            QVERIFY2(refusal.isEmpty(), "loaded");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+            QCOMPARE(error.description(), refusal);
+            QCOMPARE(box.Text(), u"kept"_qs);
+            return;
+        }
+        QCOMPARE(box.encoding(), DocumentCodec::Encoding::Cp932);
+        box.SaveFile(path);
+        QCOMPARE(readBytes(path), saved);
+    }
+
     void newDocumentIsSavedAsCodePage932()
     {
         QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "RtfReader.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
@@ -195,10 +196,13 @@ private slots:
             << QByteArray("{\\rtf1\\ansi\\ansicpg932 \xb1\\'b2}") << u"ｱｲ"_qs;
         QTest::newRow("document code page defaults to 1252")
             << QByteArray(R"({\rtf1\ansi caf\'e9 \'80})") << u"café €"_qs;
-        QTest::newRow("font charsets choose the code page") << QByteArray(
-            R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset128 G;}{\f1\fcharset0 A;})"
-            R"({\f2\fcharset204 C;}{\f3\fcharset161 E;}}\f0\'82\'a0\f1\'e9\f2\'c0\f3\'e1})")
-                                                            << u"あéАα"_qs;
+        QTest::newRow("Western quotes and euro sign, 1252")
+            << QByteArray(R"({\rtf1\ansi\ansicpg1252 \'93a\'94 \'80})") << u"“a” €"_qs;
+        QTest::newRow("1252 bytes Windows leaves undefined")
+            << QByteArray(R"({\rtf1\ansi\ansicpg1252 \'81\'8d\'8f\'90\'9d})")
+            << u"\u0081\u008D\u008F\u0090\u009D"_qs;
+        QTest::newRow("cp932 unassigned pair")
+            << QByteArray(R"({\rtf1\ansicpg932 \'85\'40x})") << u"\uFFFDx"_qs;
         QTest::newRow("font without charset uses the document code page") << QByteArray(
             R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0 A;}{\f1\fcharset1 B;}}\f0\'82\'a0\f1\'82\'a2})")
                                                                           << u"あい"_qs;
@@ -239,6 +243,36 @@ private slots:
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
+        QCOMPARE(joinedText(RtfReader::read(rtf)), text);
+    }
+
+    // Code pages other than 932 and 1252 come from Qt's converters, which a
+    // Qt without ICU does not have.
+    void readsCodePagesOfQtsConverters_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArrayList>("converters");
+
+        QTest::newRow("font charsets choose the code page")
+            << QByteArray(
+                   R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset128 G;}{\f1\fcharset0 A;})"
+                   R"({\f2\fcharset204 C;}{\f3\fcharset161 E;}}\f0\'82\'a0\f1\'e9\f2\'c0\f3\'e1})")
+            << u"あéАα"_qs << QByteArrayList { "windows-1251", "windows-1253" };
+        QTest::newRow("lone lead byte in a run of its own")
+            << QByteArray(R"({\rtf1\ansicpg936 a{\b\'c0}b})") << u"ab"_qs
+            << QByteArrayList { "windows-936" };
+    }
+    void readsCodePagesOfQtsConverters()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        QFETCH(QByteArrayList, converters);
+
+        for (const QByteArray &name : converters) {
+            if (!QStringDecoder(name.constData()).isValid())
+                QSKIP(qPrintable(u"this Qt has no %1 converter"_qs.arg(QString::fromLatin1(name))));
+        }
         QCOMPARE(joinedText(RtfReader::read(rtf)), text);
     }
 
@@ -308,8 +342,6 @@ private slots:
             << QByteArray(R"({\rtf1\ansicpg932 a\'82)") << u"a"_qs;
         QTest::newRow("cut after a raw lead byte")
             << QByteArray("{\\rtf1\\ansicpg932 a\x82") << u"a"_qs;
-        QTest::newRow("lone lead byte in a run of its own")
-            << QByteArray(R"({\rtf1\ansicpg936 a{\b\'c0}b})") << u"ab"_qs;
         QTest::newRow("cut in a skipped destination")
             << QByteArray(R"({\rtf1 a{\*\generator x)") << u"a"_qs;
         QTest::newRow("cut in the font table")

@@ -1,45 +1,55 @@
 #include "Cp932.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <array>
+#include "Cp932Table.h"
 
 namespace {
 
-constexpr const char *kCodecName = "windows-31j";
-constexpr quint16 kUnmapped = 0xFFFF;
-// The substitute ICU writes for a character windows-31j has no code for; the
-// code is unassigned in code page 932, so it never stands for a real one.
-constexpr quint16 kSubstitute = 0xFCFC;
+constexpr quint16 kUnmapped = Cp932Table::kUnmapped;
+constexpr char16_t kReplacement = 0xFFFD;
 
-using CodeTable = std::array<quint16, 0x10000>;
-
-CodeTable buildCodeTable()
+quint16 codeOf(char16_t unit)
 {
-    CodeTable table;
-    table.fill(kUnmapped);
-    for (char32_t u = 0; u < 0x10000; ++u) {
-        if (u >= 0xD800 && u < 0xE000)
-            continue;
-        // A fresh encoder per character: after an error the encoder's state
-        // cannot be trusted for the next one.
-        QStringEncoder encoder(kCodecName, QStringConverter::Flag::Stateless);
-        const char16_t ch = char16_t(u);
-        const QByteArray bytes = encoder.encode(QStringView(&ch, 1));
-        if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
-            continue;
-        const auto first = uchar(bytes[0]);
-        const quint16 code = bytes.size() == 1 ? first : quint16(first << 8 | uchar(bytes[1]));
-        if (code != kSubstitute)
-            table[u] = code;
-    }
-    return table;
+    return Cp932Table::kPages[Cp932Table::kPageIndex[unit >> 8] * 256 + (unit & 0xFF)];
 }
 
-const CodeTable &codeTable()
+// The character of a lead byte and the byte after it, or kUnmapped.
+char16_t pairOf(uchar lead, uchar trail)
 {
-    static const CodeTable table = buildCodeTable();
-    return table;
+    if (trail < Cp932Table::kTrailFirst || trail > Cp932Table::kTrailLast)
+        return Cp932Table::kUnmapped;
+    const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0xA0 - 0x81);
+    return Cp932Table::kDoubleByte[row * Cp932Table::kTrailCount + trail - Cp932Table::kTrailFirst];
+}
+
+// Walks bytes once, handing each character to onChar and the offset of each
+// byte that starts none to onBad, which returns whether to go on. A lead
+// byte whose next byte is no trail byte stands alone, so that the next byte
+// (a line feed, say) is read for what it is; an unassigned pair is skipped whole.
+template<typename OnChar, typename OnBad>
+void walk(QByteArrayView bytes, OnChar onChar, OnBad onBad)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar c = data[i];
+        if (!Cp932::isLeadByte(c)) {
+            onChar(Cp932Table::kSingleByte[c]);
+            ++i;
+            continue;
+        }
+        const uchar trail = i + 1 < size ? data[i + 1] : 0;
+        const char16_t ch = i + 1 < size ? pairOf(c, trail) : Cp932Table::kUnmapped;
+        if (ch != Cp932Table::kUnmapped) {
+            onChar(ch);
+            i += 2;
+            continue;
+        }
+        if (!onBad(i))
+            return;
+        const bool isTrail = i + 1 < size && trail >= Cp932Table::kTrailFirst
+            && trail <= Cp932Table::kTrailLast && trail != 0x7F;
+        i += isTrail ? 2 : 1;
+    }
 }
 
 } // namespace
@@ -48,32 +58,42 @@ int Cp932::byteCount(char32_t ch)
 {
     if (ch >= 0x10000)
         return 0;
-    const quint16 c = codeTable()[ch];
+    const quint16 c = codeOf(char16_t(ch));
     return c == kUnmapped ? 0 : (c > 0xFF ? 2 : 1);
 }
 
 quint16 Cp932::code(char32_t ch)
 {
-    return ch < 0x10000 ? codeTable()[ch] : kUnmapped;
+    return ch < 0x10000 ? codeOf(char16_t(ch)) : kUnmapped;
 }
 
 std::optional<qsizetype> Cp932::firstUnencodable(QStringView text)
 {
-    const CodeTable &table = codeTable();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (table[text[i].unicode()] == kUnmapped)
+        if (codeOf(text[i].unicode()) == kUnmapped)
             return i;
     }
     return std::nullopt;
 }
 
+std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
+{
+    std::optional<qsizetype> bad;
+    walk(
+        bytes, [](char16_t) {},
+        [&](qsizetype offset) {
+            bad = offset;
+            return false;
+        });
+    return bad;
+}
+
 QByteArray Cp932::encode(QStringView text)
 {
-    const CodeTable &table = codeTable();
     QByteArray out;
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const quint16 c = table[text[i].unicode()];
+        const quint16 c = codeOf(text[i].unicode());
         if (c == kUnmapped) {
             // A surrogate pair is one character: one '?' for both halves.
             if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -91,6 +111,14 @@ QByteArray Cp932::encode(QStringView text)
 
 QString Cp932::decode(QByteArrayView bytes)
 {
-    QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *next = reinterpret_cast<char16_t *>(out.data());
+    walk(
+        bytes, [&](char16_t ch) { *next++ = ch; },
+        [&](qsizetype) {
+            *next++ = kReplacement;
+            return true;
+        });
+    out.truncate(next - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
 }

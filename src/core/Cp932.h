@@ -6,7 +6,8 @@
 
 // Code page 932 (Windows-31J: Shift_JIS with the NEC and IBM rows), the
 // code page of the settings file, of the RTF we build and of documents that
-// carry no Unicode mark.
+// carry no Unicode mark. It reads and writes as Windows does, from a
+// compiled-in table.
 class Cp932
 {
 public:
@@ -19,10 +20,17 @@ public:
     // The first position of text (in UTF-16 units) whose character code
     // page 932 cannot hold, if any.
     static std::optional<qsizetype> firstUnencodable(QStringView text);
+    // The offset of the first byte that starts no code page 932 character
+    // (a lead byte without a valid trail byte, or a pair with no character),
+    // if any.
+    static std::optional<qsizetype> firstUndecodable(QByteArrayView bytes);
 
     // Encodes text; characters it cannot hold become '?'. Check with
     // firstUnencodable() where that would lose data.
     static QByteArray encode(QStringView text);
+    // Decodes bytes; what starts no character becomes U+FFFD, which code
+    // page 932 cannot hold, so it is never saved back as other bytes. Check
+    // with firstUndecodable() where that would lose data.
     static QString decode(QByteArrayView bytes);
 
     static bool isLeadByte(uchar byte)

@@ -58,6 +58,28 @@ qsizetype lineOf(QStringView text, qsizetype position)
     return line;
 }
 
+// The same count over bytes: in code page 932 a CR or LF byte is never half
+// of a character.
+qsizetype lineOf(QByteArrayView bytes, qsizetype offset)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n'
+            || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+AppError undecodable(QByteArrayView bytes, qsizetype offset, const QString &source)
+{
+    return { DocumentCodec::kUndecodableBytes, source,
+             QStringLiteral("コードページ 932 として読めないバイトがあります (%1 行目、先頭から "
+                            "%2 バイト目)。")
+                 .arg(lineOf(bytes, offset))
+                 .arg(offset + 1) };
+}
+
 AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
                      const QString &source)
 {
@@ -87,10 +109,13 @@ DocumentCodec::Encoding DocumentCodec::detect(QByteArrayView bytes)
     return Encoding::Cp932;
 }
 
-QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding)
+QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QString &source)
 {
-    if (encoding == Encoding::Cp932)
+    if (encoding == Encoding::Cp932) {
+        if (const auto offset = Cp932::firstUndecodable(bytes))
+            throw undecodable(bytes, *offset, source);
         return Cp932::decode(bytes);
+    }
     // The mark is ours to strip; a second one belongs to the text.
     QStringDecoder decoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes.sliced(bomOf(encoding).size()));

@@ -15,12 +15,18 @@ public:
     // The error number of a save refused because the encoding cannot hold
     // a character of the text.
     static constexpr int kUnencodableCharacter = 5;
+    // The error number of a load refused because the bytes are no text in
+    // the detected encoding (code page 932 bytes that start no character).
+    static constexpr int kUndecodableBytes = 5;
 
     // A byte order mark decides; else valid UTF-8 with at least one
     // non-ASCII byte is UTF-8; everything else (plain ASCII included) is
     // code page 932, the encoding of new documents.
     static Encoding detect(QByteArrayView bytes);
-    static QString decode(QByteArrayView bytes, Encoding encoding);
+    // Throws AppError (kUndecodableBytes) naming the line and byte offset of
+    // the first code page 932 byte that starts no character: such a byte
+    // cannot be shown, and no character would save it back.
+    static QString decode(QByteArrayView bytes, Encoding encoding, const QString &source);
     // Throws AppError (kUnencodableCharacter) naming the first character
     // the encoding cannot hold and its line; line endings are kept as they are.
     static QByteArray encode(QStringView text, Encoding encoding, const QString &source);

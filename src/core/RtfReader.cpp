@@ -1,5 +1,6 @@
 #include "RtfReader.h"
 
+#include "Cp1252.h"
 #include "Cp932.h"
 
 #include <QHash>
@@ -21,7 +22,7 @@ constexpr int kDefaultCodePage = 1252;
 // Code page 0 stands for "the document's", resolved when text is decoded.
 constexpr int kDocumentCodePage = 0;
 constexpr char16_t kReplacement = 0xFFFD;
-// What ICU's windows-31j writes for a byte sequence it cannot decode.
+// What ICU's converters write for a byte sequence they cannot decode.
 constexpr char16_t kIcuSubstitute = 0x1A;
 
 enum class Destination : quint8 { Text, Skip, FontTable, ColorTable };
@@ -263,6 +264,7 @@ bool isTextByte(uchar c)
 }
 
 // The decoders of the code pages a document uses, opened once per read.
+// Code pages 932 and 1252 are built in; others use Qt's converters.
 class CodePages
 {
 public:
@@ -334,7 +336,16 @@ public:
             out.append(QLatin1StringView(bytes));
             return;
         }
-        QStringDecoder &decoder = decoderFor(resolve(codePage));
+        const int page = readablePage(resolve(codePage));
+        if (page == 932) {
+            out.append(Cp932::decode(withoutCutLeadByte(bytes)));
+            return;
+        }
+        if (page == 1252) {
+            out.append(Cp1252::decode(bytes));
+            return;
+        }
+        QStringDecoder &decoder = *namedDecoder(page);
         const qsizetype start = out.size();
         out.resize(start + decoder.requiredSpace(bytes.size()));
         const QChar *end = decoder.appendToBuffer(out.data() + start, bytes);
@@ -343,11 +354,34 @@ public:
     }
 
 private:
+    // A lead byte that ends the bytes lost its trail byte to a cut document
+    // or a format change; like Qt's other converters, the reader drops it.
+    // Every byte below the last run of lead-range bytes ends a character
+    // (as a single byte or a trail), so the run pairs up from its start.
+    static QByteArrayView withoutCutLeadByte(QByteArrayView bytes)
+    {
+        qsizetype run = 0;
+        while (run < bytes.size() && Cp932::isLeadByte(uchar(bytes[bytes.size() - 1 - run])))
+            ++run;
+        return run % 2 ? bytes.chopped(1) : bytes;
+    }
+
+    static bool isBuiltIn(int codePage) { return codePage == 932 || codePage == 1252; }
+
+    // The code page that reads codePage's bytes: itself where we have its
+    // decoder, else the document's, else 1252, which is always there.
+    int readablePage(int codePage)
+    {
+        for (const int page : { codePage, m_document }) {
+            if (isBuiltIn(page) || namedDecoder(page))
+                return page;
+        }
+        return kDefaultCodePage;
+    }
+
     static QByteArray decoderName(int codePage)
     {
         switch (codePage) {
-        case 932:
-            return "windows-31j";
         case 10000:
             return "macintosh";
         case 437:
@@ -358,20 +392,17 @@ private:
         }
     }
 
-    QStringDecoder &decoderFor(int codePage)
+    // Qt's converter for a code page we do not build in, if this Qt has one.
+    QStringDecoder *namedDecoder(int codePage)
     {
         auto it = m_decoders.find(codePage);
-        if (it != m_decoders.end())
-            return it->second;
-        constexpr auto flags = QStringConverter::Flag::Stateless;
-        QStringDecoder decoder(decoderName(codePage), flags);
-        if (!decoder.isValid())
-            decoder = QStringDecoder(decoderName(m_document), flags);
-        if (!decoder.isValid())
-            decoder = QStringDecoder(decoderName(kDefaultCodePage), flags);
-        if (!decoder.isValid())
-            decoder = QStringDecoder(QStringConverter::Latin1, flags);
-        return m_decoders.emplace(codePage, std::move(decoder)).first->second;
+        if (it == m_decoders.end())
+            it = m_decoders
+                     .emplace(
+                         codePage,
+                         QStringDecoder(decoderName(codePage), QStringConverter::Flag::Stateless))
+                     .first;
+        return it->second.isValid() ? &it->second : nullptr;
     }
 
     int m_document = kDefaultCodePage;

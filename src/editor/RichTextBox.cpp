@@ -221,7 +221,7 @@ void RichTextBox::LoadFile(const QString &path)
             if (file.error() != QFileDevice::NoError)
                 throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
             encoding = DocumentCodec::detect(bytes);
-            return DocumentCodec::decode(bytes, encoding);
+            return DocumentCodec::decode(bytes, encoding, kSource);
         }();
         ending = DocumentCodec::firstLineEnding(text);
         return text.toUtf8();
