@@ -5,6 +5,5 @@ set -euo pipefail
 here="$(dirname "$0")"
 "$here/install-deps.sh"
 "$here/build.sh" -DZELK_WERROR=ON
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$here/../build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)"
