@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -10,10 +11,15 @@ class TestColoring : public QObject
 {
     Q_OBJECT
 
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
 private:
     ColoredForm m_program;
 
 private slots:
+    void initTestCase() { ApplicationSetup::afterApplication(); }
     void wholeTextTakesTheTagRule_data()
     {
         QTest::addColumn<QString>("tags");
