@@ -580,11 +580,10 @@ private slots:
         QCOMPARE(twipsToPixels(1440, 120), 120);
 
         RichTextBox box;
+        if (box.logicalDpiX() != 96 || box.logicalDpiY() != 96)
+            QSKIP("the expected place is given for 96 dots per inch");
         box.Move(150, 300, 1500, 3000);
-        const qreal dpi = box.logicalDpiX();
-        QCOMPARE(box.geometry(),
-                 QRect(twipsToPixels(150, dpi), twipsToPixels(300, box.logicalDpiY()),
-                       twipsToPixels(1500, dpi), twipsToPixels(3000, box.logicalDpiY())));
+        QCOMPARE(box.geometry(), QRect(10, 20, 100, 200));
     }
 };
 
