@@ -149,7 +149,9 @@ std::unique_ptr<Form1> Measurements::showMainWindow()
 {
     auto form = std::make_unique<Form1>();
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    // Timings of a window that never showed would measure nothing.
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("zelk_bench: the main window was never shown");
     // The window's layout places the editor; grow the window until it shows 800x600.
     const QSize viewport = form->RichTextBox1->viewport()->size();
     form->resize(form->size() + QSize(800, 600) - viewport);
@@ -311,7 +313,8 @@ void Measurements::configurePeer(QsciScintilla &peer) const
                        long(qRound(font.Size * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER))));
     peer.resize(m_form->RichTextBox1->size());
     peer.show();
-    QTest::qWaitForWindowExposed(&peer);
+    if (!QTest::qWaitForWindowExposed(&peer))
+        qFatal("zelk_bench: the QScintilla editor it is compared with was never shown");
     QCoreApplication::processEvents();
 }
 

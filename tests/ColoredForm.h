@@ -23,11 +23,17 @@ public:
 
     std::unique_ptr<Form1> start(const QString &tags = u"<>/="_qs)
     {
+        return startWith("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
+                         + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+    }
+
+    // The main window started from the settings file settings.
+    std::unique_ptr<Form1> startWith(const QByteArray &settings)
+    {
         QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
         if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return nullptr;
-        ini.write("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
-                  + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+        ini.write(settings);
         ini.close();
         auto form = std::make_unique<Form1>();
         form->show();

@@ -4,10 +4,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+
+namespace {
+
+// The settings file AppDir chose, and whether the user it chose for may
+// write it.
+struct Chosen
+{
+    QString file;
+    bool writable = false;
+};
+
+// Asks appdir_probe, run as nobody, with config as its config folder.
+Chosen chooseAsNobody(const QString &setpriv, const QString &probe, const QString &programDir,
+                      const QString &config)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_qs, config + u"/config"_qs);
+    process.setProcessEnvironment(environment);
+    process.start(
+        setpriv,
+        { u"--reuid=nobody"_qs, u"--regid=nogroup"_qs, u"--clear-groups"_qs, probe, programDir });
+    if (!process.waitForFinished() || process.exitCode() != 0) {
+        qWarning("appdir_probe failed as nobody: %s", process.readAllStandardError().constData());
+        return {};
+    }
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+    return { lines.value(0), lines.value(1) == u"writable"_qs };
+}
+
+} // namespace
 
 class TestAppDir : public QObject
 {
@@ -40,33 +73,62 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[Sys]\r\nFilter=x\r\n");
         file.close();
-        QVERIFY(QFile::setPermissions(prepared, QFile::ReadOwner));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        // Others may read it all, so the check can run as another user.
+        QVERIFY(QFile::setPermissions(prepared, QFile::ReadOwner | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         const auto restore = qScopeGuard([&] {
             QFile::setPermissions(dir.path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
-        if (QFileInfo(dir.path()).isWritable())
-            QSKIP("permissions do not bind this user (root)");
-        AppDir::setOverride(dir.path());
 
-        const QString userDir
-            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zelk"_qs;
+        QTemporaryDir other;
+        QString userDir;
+        std::function<Chosen()> choose;
+        if (!QFileInfo(dir.path()).isWritable()) {
+            AppDir::setOverride(dir.path());
+            userDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                + u"/zelk"_qs;
+            choose = [] {
+                const QString chosen = AppDir::settingsFile();
+                return Chosen { chosen, QFileInfo(chosen).isWritable() };
+            };
+        } else {
+            // Permissions do not bind root: the check runs as nobody.
+            const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_qs);
+            if (setpriv.isEmpty())
+                QSKIP("running as root, whom permissions do not bind, and setpriv (util-linux), "
+                      "which would run the check as another user, is missing");
+            QVERIFY(other.isValid());
+            // Anyone may read, write and enter it.
+            QVERIFY(QFile::setPermissions(other.path(), QFile::Permissions(0x7777)));
+            // A copy where nobody may run it, wherever the build folder is.
+            const QString probe = QDir(other.path()).filePath(u"appdir_probe"_qs);
+            QVERIFY(QFile::copy(QStringLiteral(ZELK_APPDIR_PROBE), probe));
+            userDir = other.path() + u"/config/zelk"_qs;
+            const QString programDir = dir.path();
+            const QString config = other.path();
+            choose = [=] {
+                return chooseAsNobody(setpriv, probe, programDir, config);
+            };
+        }
+
         const QString userFile = QDir(userDir).filePath(u"zelk.ini"_qs);
         QFile::remove(userFile);
 
-        QCOMPARE(AppDir::settingsFile(), userFile);
+        const Chosen first = choose();
+        QCOMPARE(first.file, userFile);
         QFile copy(userFile);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("[Sys]\r\nFilter=x\r\n"));
-        QVERIFY(QFileInfo(userFile).isWritable());
+        QVERIFY(first.writable);
         copy.close();
 
         // A copy already there is the user's: it is not replaced.
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.write("[Sys]\r\nFilter=mine\r\n");
         copy.close();
-        QCOMPARE(AppDir::settingsFile(), userFile);
+        QCOMPARE(choose().file, userFile);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("[Sys]\r\nFilter=mine\r\n"));
         QFile::remove(userFile);

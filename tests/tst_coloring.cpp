@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -10,10 +11,15 @@ class TestColoring : public QObject
 {
     Q_OBJECT
 
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
 private:
     ColoredForm m_program;
 
 private slots:
+    void initTestCase() { ApplicationSetup::afterApplication(); }
     void wholeTextTakesTheTagRule_data()
     {
         QTest::addColumn<QString>("tags");
@@ -42,6 +48,40 @@ private slots:
         form->RichTextBox1->setText(text);
         form->RecolorAll();
         QCOMPARE(ColoredForm::colors(*form), expected);
+    }
+
+    void storedColorThatIsNoNumberLeavesTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<Color>("text");
+        QTest::addColumn<Color>("tag");
+        QTest::addColumn<Color>("back");
+
+        QTest::newRow("words") << QByteArray("txt=red\r\nTag=blue\r\nBack=white") << Color(0)
+                               << Color(0) << Color(0xFFFFFF);
+        QTest::newRow("digits then letters") << QByteArray("txt=12abc\r\nTag=255\r\nBack=1x")
+                                             << Color(0) << Color(255) << Color(0xFFFFFF);
+        QTest::newRow("hexadecimal") << QByteArray("txt=0x80\r\nTag=&HFF\r\nBack=16711680")
+                                     << Color(0) << Color(0) << Color(0xFF0000);
+        QTest::newRow("beyond 32 bits") << QByteArray("txt=4294967296\r\nTag=128\r\nBack=")
+                                        << Color(0) << Color(128) << Color(0xFFFFFF);
+    }
+    void storedColorThatIsNoNumberLeavesTheDefault()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(Color, text);
+        QFETCH(Color, tag);
+        QFETCH(Color, back);
+
+        const auto form = m_program.startWith("[TextColor]\r\n" + stored + "\r\nTags=<>\r\n");
+        QVERIFY(form);
+        QCOMPARE(form->TextColor, text);
+        QCOMPARE(form->TextTagColor, tag);
+        QCOMPARE(form->RichTextBox1->BackColor(), back);
+        const RichTextBox &box = *form->RichTextBox1;
+        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0L)), text);
+        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 1L)), tag);
+        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0L)), back);
     }
 
     void recoloringKeepsTheCaretAndIsNoEdit()

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,25 @@ void whenShown(QObject *context, const std::function<void(Dialog *)> &answer)
         }
         answer(dialog);
     });
+}
+
+// Which file dialog it is: its mode, what it accepts and the filters shown.
+QString describe(const QFileDialog *dialog)
+{
+    const QString mode = dialog->acceptMode() == QFileDialog::AcceptOpen ? u"open"_qs : u"save"_qs;
+    QString accepts;
+    switch (dialog->fileMode()) {
+    case QFileDialog::AnyFile:
+        accepts = u"any file"_qs;
+        break;
+    case QFileDialog::ExistingFile:
+        accepts = u"an existing file"_qs;
+        break;
+    default:
+        accepts = u"several files or a folder"_qs;
+        break;
+    }
+    return mode + u", "_qs + accepts + u", "_qs + dialog->nameFilters().join(u";;"_qs);
 }
 
 } // namespace
@@ -59,19 +79,55 @@ private slots:
     {
         CommonDialog dialog;
         dialog.FileName = u"keep.html"_qs;
-        whenShown<QFileDialog>(this, [](QFileDialog *d) { d->reject(); });
+        dialog.Filter = u"HTML|*.htm;*.html|すべて|*.*"_qs;
+        const QStringList filters { u"HTML (*.htm *.html)"_qs, u"すべて (*.*)"_qs };
+        QString shown;
+        whenShown<QFileDialog>(this, [&](QFileDialog *d) {
+            shown = describe(d);
+            d->reject();
+        });
         dialog.ShowOpen();
+        QCOMPARE(shown, u"open, an existing file, HTML (*.htm *.html);;すべて (*.*)"_qs);
         QCOMPARE(dialog.FileName, u"keep.html"_qs);
 
         dialog.CancelError = true;
-        whenShown<QFileDialog>(this, [](QFileDialog *d) { d->reject(); });
+        shown.clear();
+        whenShown<QFileDialog>(this, [&](QFileDialog *d) {
+            shown = describe(d);
+            d->reject();
+        });
         try {
             dialog.ShowSave();
             QFAIL("no error on cancel");
         } catch (const AppError &error) {
             QCOMPARE(error.number(), 32755);
         }
+        QCOMPARE(shown, u"save, any file, HTML (*.htm *.html);;すべて (*.*)"_qs);
         QCOMPARE(dialog.FileName, u"keep.html"_qs);
+    }
+
+    void cancelledFontDialogKeepsTheFont()
+    {
+        CommonDialog dialog;
+        dialog.CancelError = true;
+        dialog.FontName = u"IPAGothic"_qs;
+        dialog.FontSize = 10.5;
+        dialog.FontBold = true;
+        QFont shown;
+        whenShown<QFontDialog>(this, [&](QFontDialog *d) {
+            shown = d->currentFont();
+            d->reject();
+        });
+        try {
+            dialog.ShowFont();
+            QFAIL("no error on cancel");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), 32755);
+        }
+        QCOMPARE(shown.family(), u"IPAGothic"_qs);
+        QCOMPARE(dialog.FontName, u"IPAGothic"_qs);
+        QCOMPARE(dialog.FontSize, 10.5f);
+        QCOMPARE(dialog.FontBold, true);
     }
 
     void openGivesTheChosenFileAndStartsAtTheLastOne()
@@ -101,8 +157,14 @@ private slots:
     {
         CommonDialog dialog;
         dialog.Color = 0x123456;
-        whenShown<QColorDialog>(this, [](QColorDialog *d) { d->reject(); });
+        QColor shown;
+        whenShown<QColorDialog>(this, [&](QColorDialog *d) {
+            shown = d->currentColor();
+            d->reject();
+        });
         dialog.ShowColor();
+        // 0x00BBGGRR: red in the low byte.
+        QCOMPARE(shown, QColor(0x56, 0x34, 0x12));
         QCOMPARE(dialog.Color, Color(0x123456));
 
         whenShown<QColorDialog>(this, [](QColorDialog *d) {

@@ -1,8 +1,10 @@
 #include "AppDir.h"
+#include "ApplicationSetup.h"
 #include "Browser.h"
 #include "Form1.h"
 #include "RichTextBox.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +17,10 @@
 class TestForm1 : public QObject
 {
     Q_OBJECT
+
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
 
 private:
     QTemporaryDir m_programDir;
@@ -29,6 +35,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // A private initMain() would be skipped without a word.
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        ApplicationSetup::afterApplication();
         QVERIFY(m_programDir.isValid());
         QFile page(m_programDir.filePath(u"index.html"_qs));
         QVERIFY(page.open(QIODevice::WriteOnly));

@@ -15,7 +15,8 @@ private slots:
 
         // The client area of 8850 x 5685 twips the window opens with, inside a
         // Windows frame of 60 twips left, right and bottom and 345 at the top.
-        QTest::newRow("design size") << 8850 + 120 << 5685 + 405 << QRect(2340, 420, 6480, 4965);
+        QTest::newRow("the size it opens with")
+            << 8850 + 120 << 5685 + 405 << QRect(2340, 420, 6480, 4965);
         QTest::newRow("width at the allowance") << 2490 << 6090 << QRect(2340, 420, 0, 4965);
         QTest::newRow("one twip wider") << 2491 << 6090 << QRect(2340, 420, 1, 4965);
         QTest::newRow("narrower than the allowance") << 1000 << 6090 << QRect(2340, 420, 0, 4965);

@@ -148,6 +148,19 @@ private slots:
         QCOMPARE(IniRead(code), value);
     }
 
+    void shippedSettingsHoldEveryKey()
+    {
+        const QString shipped = QStringLiteral(ZELK_RESOURCES "/zelk.ini");
+        QVERIFY(QFile::exists(shipped));
+        // A key that is missing reads as the default; one that is there, even
+        // empty, does not.
+        const QString missing = u"(missing)"_qs;
+        for (const KeyCode &entry : KeyCodeTable) {
+            QVERIFY2(ProfileFile::read(shipped, entry.section, entry.key, missing) != missing,
+                     qPrintable(u"%1/%2"_qs.arg(entry.section, entry.key)));
+        }
+    }
+
     void unknownCodeReadsEmptyAndWritesNothing_data()
     {
         QTest::addColumn<QString>("code");

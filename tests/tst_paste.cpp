@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "Clipboard.h"
 #include "ColoredForm.h"
 #include "Form1.h"
@@ -40,10 +41,15 @@ class TestPaste : public QObject
 {
     Q_OBJECT
 
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
 private:
     ColoredForm m_program;
 
 private slots:
+    void initTestCase() { ApplicationSetup::afterApplication(); }
     void init() { QGuiApplication::clipboard()->clear(); }
 
     void plainTextPastedWithCtrlVArrivesColored()

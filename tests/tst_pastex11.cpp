@@ -1,4 +1,5 @@
 #include "AppDir.h"
+#include "ApplicationSetup.h"
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -34,6 +35,10 @@ class TestPasteX11 : public QObject
 {
     Q_OBJECT
 
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
 private:
     QTemporaryDir m_programDir;
     QProcess m_owner;
@@ -41,6 +46,7 @@ private:
 private slots:
     void initTestCase()
     {
+        ApplicationSetup::afterApplication();
         if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty())
             QSKIP("needs xdotool");
         QVERIFY(m_programDir.isValid());

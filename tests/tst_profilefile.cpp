@@ -169,8 +169,8 @@ private slots:
             << QByteArray("[S]\na=1\n[T]\n") << u"S"_qs << u"k"_qs << u"v"_qs
             << QByteArray("[S]\na=1\nk=v\n[T]\n");
         QTest::newRow("new key after bracket line without close")
-            << Cp932::encode(u"[S]\r\n[x‐\r\n") << u"S"_qs << u"k"_qs << u"v"_qs
-            << Cp932::encode(u"[S]\r\n[x‐\r\nk=v\r\n");
+            << QByteArray("[S]\r\n[x\x81\x5D\r\n") << u"S"_qs << u"k"_qs << u"v"_qs
+            << QByteArray("[S]\r\n[x\x81\x5D\r\nk=v\r\n");
         QTest::newRow("new section after last line without ending")
             << QByteArray("[S]\na=1") << u"T"_qs << u"k"_qs << u"v"_qs
             << QByteArray("[S]\na=1\r\n[T]\r\nk=v\r\n");

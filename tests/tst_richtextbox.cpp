@@ -117,6 +117,54 @@ private slots:
         QCOMPARE(readBytes(saved), readBytes(documentPath(file)));
     }
 
+    void largeLoadKeepsACharacterCutByItsSlices_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+
+        // The editor takes a file in slices of 4 MiB of UTF-8; each prefix
+        // puts that boundary inside a character.
+        const int threes = 1400000;
+        const int fours = 1050000;
+        QTest::newRow("code page 932, after the first of three bytes")
+            << QByteArray("\x82\xA0").repeated(threes) << u"あ"_qs.repeated(threes);
+        QTest::newRow("code page 932, after the second of three bytes")
+            << "ab" + QByteArray("\x82\xA0").repeated(threes) << "ab" + u"あ"_qs.repeated(threes);
+        QTest::newRow("utf-8, after the third of four bytes")
+            << "a" + u"😀"_qs.repeated(fours).toUtf8() << "a" + u"😀"_qs.repeated(fours);
+    }
+    void largeLoadKeepsACharacterCutByItsSlices()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"large.html"_qs);
+        writeBytes(path, bytes);
+
+        RichTextBox box;
+        // QScintilla hands every insertion to its notifications as a string
+        // of its own: no slice may start or end inside a character.
+        int slices = 0;
+        int cut = 0;
+        connect(&box, &QsciScintillaBase::SCN_MODIFIED, &box,
+                [&](int, int type, const char *inserted, int length) {
+                    if (!(type & QsciScintillaBase::SC_MOD_INSERTTEXT))
+                        return;
+                    ++slices;
+                    if (QString::fromUtf8(inserted, length).contains(QChar::ReplacementCharacter))
+                        ++cut;
+                });
+        box.LoadFile(path);
+        QVERIFY(slices > 1);
+        QCOMPARE(cut, 0);
+        QCOMPARE(box.TextLength(), int(text.size()));
+        QCOMPARE(box.Text(), text);
+        box.setSelStart(box.TextLength());
+        QCOMPARE(box.SelStart(), int(text.size()));
+        box.SaveFile(path);
+        QCOMPARE(readBytes(path), bytes);
+    }
+
     void loadedTextIsDecoded()
     {
         RichTextBox box;
@@ -635,11 +683,10 @@ private slots:
         QCOMPARE(twipsToPixels(1440, 120), 120);
 
         RichTextBox box;
+        if (box.logicalDpiX() != 96 || box.logicalDpiY() != 96)
+            QSKIP("the expected place is given for 96 dots per inch");
         box.Move(150, 300, 1500, 3000);
-        const qreal dpi = box.logicalDpiX();
-        QCOMPARE(box.geometry(),
-                 QRect(twipsToPixels(150, dpi), twipsToPixels(300, box.logicalDpiY()),
-                       twipsToPixels(1500, dpi), twipsToPixels(3000, box.logicalDpiY())));
+        QCOMPARE(box.geometry(), QRect(10, 20, 100, 200));
     }
 };
 

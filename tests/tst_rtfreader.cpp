@@ -1,4 +1,4 @@
-#include "Cp932.h"
+#include "RtfMake.h"
 #include "RtfReader.h"
 
 #include <QFile>
@@ -39,50 +39,20 @@ QString describe(const QList<RtfRun> &runs)
     return lines.join(u'\n');
 }
 
-// The RTF our clipboard conversion builds for text, written here from the
-// documented header and runs rather than by calling the builder.
-QByteArray builderRtf(QStringView text, Color textColor, Color tagColor, QStringView tags)
+// The colors of the runs' characters: 'T' for tagColor, '.' for textColor,
+// '?' for any other; one letter per character, paragraph breaks left out.
+QString colorPattern(const QList<RtfRun> &runs, Color textColor, Color tagColor)
 {
-    const auto rgb = [](Color c) {
-        return u"\\red%1\\green%2\\blue%3"_qs.arg(c & 0xFF).arg(c >> 8 & 0xFF).arg(c >> 16 & 0xFF);
-    };
-    const auto hex = [](int byte) {
-        return QString::number(byte, 16).toUpper().rightJustified(2, u'0');
-    };
-    QString rtf
-        = uR"({\rtf1\ansi\ansicpg932\deff0\deftab720{\fonttbl{\f0\fswiss MS Sans Serif;})"
-          uR"({\f1\froman\fcharset2 Symbol;})"
-          uR"({\f2\fmodern\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}})"_qs;
-    rtf += u"{\\colortbl"_qs + rgb(textColor) + u';' + rgb(tagColor) + u";}"_qs;
-    rtf += uR"(\deflang1041\horzdoc{\*\fchars !%),.:\'3b?]\})"
-           uR"(\'a1\'a3\'a4\'a5\'a7\'a8\'a9\'aa\'ab\'ac\'ad\'ae\'af)"
-           uR"(\'b0\'de\'df\'81\'41\'81\'42\'81\'43\'81\'44\'81\'45)"
-           uR"(\'81\'46\'81\'47\'81\'48\'81\'49\'81\'4a\'81\'4b\'81)"
-           uR"(\'52\'81\'53\'81\'54\'81\'55\'81\'58\'81\'5b\'81\'66)"
-           uR"(\'81\'68\'81\'6a\'81\'6c\'81\'6e\'81\'70\'81\'72\'81)"
-           uR"(\'74\'81\'76\'81\'78\'81\'7a\'81\'8b\'81\'8c\'81\'8d)"
-           uR"(\'81\'8e\'81\'91\'81\'93\'81\'f1\'82\'9f\'82\'a1\'82)"
-           uR"(\'a3\'82\'a5\'82\'a7\'82\'c1\'82\'e1\'82\'e3\'82\'e5)"
-           uR"(\'82\'ec\'83\'40\'83\'42\'83\'44\'83\'46\'83\'48\'83)"
-           uR"(\'62\'83\'83\'83\'85\'83\'87\'83\'8e\'83\'95\'83\'96})"
-           uR"({\*\lchars $([\{\'a2\'81\'65\'81\'67\'81\'69\'81\'6b)"
-           uR"(\'81\'6d\'81\'6f\'81\'71\'81\'73\'81\'75\'81\'77\'81)"
-           uR"(\'79\'81\'8f\'81\'90\'81\'92}\pard)"_qs;
-    for (const QChar ch : text) {
-        if (ch == u'\r') {
-            rtf += u"\r\\par ";
-        } else if (Cp932::byteCount(ch.unicode()) == 2) {
-            const quint16 code = Cp932::code(ch.unicode());
-            rtf += u"\\plain\\f2\\fs23\\cf0 \\'"_qs + hex(code >> 8) + u"\\'"_qs + hex(code & 0xFF);
-        } else {
-            rtf += tags.contains(ch) ? u"\\plain\\f2\\fs23\\cf1 " : u"\\plain\\f2\\fs23\\cf0 ";
-            if (ch == u'\\' || ch == u'{' || ch == u'}')
-                rtf += u'\\';
-            rtf += ch;
+    QString pattern;
+    for (const RtfRun &run : runs) {
+        const std::optional<Color> color = run.format.color;
+        const QChar letter = color == tagColor ? u'T' : color == textColor ? u'.' : u'?';
+        for (const QChar ch : run.text) {
+            if (ch != u'\n' && !ch.isLowSurrogate())
+                pattern += letter;
         }
     }
-    rtf += u'}';
-    return Cp932::encode(rtf);
+    return pattern;
 }
 
 QByteArray readFixture(const QString &name)
@@ -100,60 +70,56 @@ class TestRtfReader : public QObject
     Q_OBJECT
 
 private slots:
-    void readsBackWhatOurBuilderWrites_data()
+    void readsBackWhatRtfMakeWrites_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Color>("textColor");
         QTest::addColumn<Color>("tagColor");
         QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("colors");
 
-        QTest::newRow("paragraph tag") << u"<p>"_qs << Color(0) << Color(255) << u"<>"_qs;
-        QTest::newRow("empty text") << QString() << Color(0) << Color(255) << u"<>"_qs;
-        QTest::newRow("blue and green")
-            << u"<b>bold</b>"_qs << Color(0xFF0000) << Color(0x00FF00) << u"<>/"_qs;
+        QTest::newRow("paragraph tag")
+            << u"<p>"_qs << Color(0) << Color(255) << u"<>"_qs << u"<p>"_qs << u"T.T"_qs;
+        QTest::newRow("empty text")
+            << QString() << Color(0) << Color(255) << u"<>"_qs << QString() << QString();
+        QTest::newRow("blue and green") << u"<b>bold</b>"_qs << Color(0xFF0000) << Color(0x00FF00)
+                                        << u"<>/"_qs << u"<b>bold</b>"_qs << u"T.T....TT.T"_qs;
         QTest::newRow("japanese, escapes, line ends")
             << u"<p>あいう{x}\\ｴ～①\r\n二行目</p>\r\n"_qs << Color(0x336699) << Color(0x0000C0)
-            << u"<>/{}\\"_qs;
+            << u"<>/{}\\"_qs << u"<p>あいう{x}\\ｴ～①\n二行目</p>\n"_qs
+            << u"T.T...T.TT......TT.T"_qs;
         QTest::newRow("double-byte tag character keeps the text color")
-            << u"a＜b＞c"_qs << Color(0x111111) << Color(0x2222FF) << u"＜＞"_qs;
+            << u"a＜b＞c"_qs << Color(0x111111) << Color(0x2222FF) << u"＜＞"_qs << u"a＜b＞c"_qs
+            << u"....."_qs;
+        QTest::newRow("bare line feeds end lines")
+            << u"<a>\nb\n"_qs << Color(0) << Color(255) << u"<>"_qs << u"<a>\nb\n"_qs << u"T.T."_qs;
+        QTest::newRow("characters code page 932 cannot hold")
+            << u"<é>😀"_qs << Color(0) << Color(255) << u"<>😀"_qs << u"<é>😀"_qs << u"T.TT"_qs;
         QTest::newRow("long page")
             << u"<div class=\"x\">本文 text &amp; more</div>\r\n"_qs.repeated(500)
-            << Color(0x404040) << Color(0xFF8000) << u"<>/=\"&;"_qs;
+            << Color(0x404040) << Color(0xFF8000) << u"<>/=\"&;"_qs
+            << u"<div class=\"x\">本文 text &amp; more</div>\n"_qs.repeated(500)
+            << u"T.........TT.TT........T...T.....TT...T"_qs.repeated(500);
     }
-    void readsBackWhatOurBuilderWrites()
+    void readsBackWhatRtfMakeWrites()
     {
         QFETCH(QString, text);
         QFETCH(Color, textColor);
         QFETCH(Color, tagColor);
         QFETCH(QString, tags);
+        QFETCH(QString, read);
+        QFETCH(QString, colors);
 
-        const QList<RtfRun> runs = RtfReader::read(builderRtf(text, textColor, tagColor, tags));
+        const QList<RtfRun> runs = RtfReader::read(RtfMake(text, { textColor, tagColor, tags }));
 
-        QString expectedText = text;
-        expectedText.remove(u'\n').replace(u'\r', u'\n');
-        QCOMPARE(joinedText(runs), expectedText);
-
-        // Every character comes back in the color the builder gave it; a
-        // paragraph break takes the color of the character before it.
-        QList<Color> expectedColors;
-        QList<Color> colors;
-        for (qsizetype i = 0; i < expectedText.size(); ++i) {
-            const QChar ch = expectedText.at(i);
-            if (ch == u'\n')
-                continue;
-            const bool tag = tags.contains(ch) && Cp932::byteCount(ch.unicode()) == 1;
-            expectedColors << (tag ? tagColor : textColor);
-        }
+        QCOMPARE(joinedText(runs), read);
+        QCOMPARE(colorPattern(runs, textColor, tagColor), colors);
         for (const RtfRun &run : runs) {
             QCOMPARE(run.format.fontName, u"ＭＳ ゴシック"_qs);
             QCOMPARE(run.format.halfPoints, 23);
             QVERIFY(run.format.color);
-            for (const QChar ch : run.text) {
-                if (ch != u'\n')
-                    colors << *run.format.color;
-            }
         }
-        QCOMPARE(colors, expectedColors);
         for (qsizetype i = 1; i < runs.size(); ++i)
             QVERIFY2(runs[i].format != runs[i - 1].format, "adjacent runs share a format");
     }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds zelk and runs every test; non-zero on any failure.
+# Sets up what is missing, builds zelk (warnings are errors) and runs every
+# test; non-zero on any failure.
 set -euo pipefail
 here="$(dirname "$0")"
 "$here/install-deps.sh"
-"$here/build.sh"
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+"$here/build.sh" -DZELK_WERROR=ON
 cd "$here/../build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)"

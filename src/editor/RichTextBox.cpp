@@ -90,7 +90,9 @@ RichTextBox::RichTextBox(QWidget *parent)
     SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETSTYLE, kPastedStrikeIndicator, long(INDIC_STRIKE));
     // Redo answers Ctrl+Shift+Z too, as in most editors besides Windows' Ctrl+Y.
-    standardCommands()->find(QsciCommand::Redo)->setAlternateKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    standardCommands()
+        ->find(QsciCommand::Redo)
+        ->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
     // One KeyDown and one KeyPress for every key, as the key handlers expect.
     setAttribute(Qt::WA_KeyCompression, false);
     applyLineEnding(DocumentCodec::platformLineEnding());
@@ -308,11 +310,11 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (RichTextMime::hasRtf(data))
-        insertRuns(RtfReader::read(RichTextMime::rtf(data)));
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (RichTextMime::hasRtf(mime))
+        insertRuns(RtfReader::read(RichTextMime::rtf(mime)));
     else
-        insertPlainText(RichTextMime::text(data));
+        insertPlainText(RichTextMime::text(mime));
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)

@@ -1,0 +1,71 @@
+#include "AppError.h"
+#include "PathFromLocation.h"
+
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+bool hasJapanese(const QString &text)
+{
+    // Hiragana, katakana and the common CJK ideographs.
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF)
+            || (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF);
+    });
+}
+
+} // namespace
+
+class TestPathFromLocation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void localAddressGivesItsPath_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("path");
+
+#ifdef Q_OS_WIN
+        QTest::newRow("drive letter, native separators")
+            << u"file:///C:/web/index.html"_qs << u"C:\\web\\index.html"_qs;
+        QTest::newRow("escaped space")
+            << u"file:///C:/my%20pages/a.html"_qs << u"C:\\my pages\\a.html"_qs;
+#else
+        QTest::newRow("escaped space, leading slash kept")
+            << u"file:///home/u/my%20pages/a.html"_qs << u"/home/u/my pages/a.html"_qs;
+        QTest::newRow("escaped UTF-8 name")
+            << u"file:///home/u/%E3%83%9A%E3%83%BC%E3%82%B8.html"_qs << u"/home/u/ページ.html"_qs;
+#endif
+    }
+    void localAddressGivesItsPath()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, path);
+        QCOMPARE(PathFromLocation(location), path);
+    }
+
+    void addressThatIsNoLocalFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("location");
+
+        QTest::newRow("web page") << u"https://example.org/"_qs;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank page") << u"about:blank"_qs;
+    }
+    void addressThatIsNoLocalFileIsRefused()
+    {
+        QFETCH(QString, location);
+        try {
+            const QString path = PathFromLocation(location);
+            QFAIL(qPrintable(u"no error; gave "_qs + path));
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), 75);
+            QVERIFY(hasJapanese(error.description()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPathFromLocation)
+#include "tst_pathfromlocation.moc"
