@@ -8,7 +8,7 @@ packages=(
     libqscintilla2-qt6-dev libgl-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     qt6-translations-l10n
-    xvfb xauth xdotool xclip
+    xvfb xauth xdotool xclip openbox wmctrl
 )
 
 missing=()
