@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-    libqscintilla2-qt6-dev libgl-dev
+    libqscintilla2-qt6-dev libgl-dev libicu-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     qt6-translations-l10n
     xvfb xauth xdotool xclip openbox wmctrl
