@@ -335,12 +335,18 @@ private slots:
         auto form = start();
         QString shownName;
         QStringList shownFilters;
-        QSignalSpy loaded(form->WebBrowser1, &QWebEngineView::loadFinished);
-        ModalAnswers answers({ noteFileDialog(shownName, shownFilters, typeFileName(page)) });
+        bool hidesPatterns = false;
+        const ModalAnswers::Step note = noteFileDialog(shownName, shownFilters, typeFileName(page));
+        ModalAnswers answers({ [&](QWidget *modal) {
+            hidesPatterns = qobject_cast<QFileDialog *>(modal)->testOption(
+                QFileDialog::HideNameFilterDetails);
+            note(modal);
+        } });
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(answers));
 
         QCOMPARE(shownFilters, (QStringList { u"HTML (*.htm *.html)"_qs, u"すべて (*.*)"_qs }));
+        QVERIFY(hidesPatterns);
         QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(page));
         QCOMPARE(form->windowTitle(), QDir::toNativeSeparators(page));
         QCOMPARE(form->RichTextBox1->Text(), u"<p a=\"b\">日本</p>\r\n"_qs);
@@ -557,6 +563,23 @@ private slots:
         // A file that was there under the scratch name is neither written nor removed.
         QCOMPARE(readFile(programFile(u"scratch.tmp"_qs)), QByteArray("someone else's"));
         QCOMPARE(QDir(m_programDir->path()).entryList(QDir::Files).size(), 4);
+    }
+
+    void okInTheFontDialogWithoutAChangeKeepsTheFont()
+    {
+        // A family this machine lacks (a stand-in draws it) and a size the
+        // dialog shows rounded.
+        QByteArray settings = kSettings;
+        settings.replace("FontName=IPAGothic", "FontName=" + Cp932::encode(u"ＭＳ ゴシック"_qs));
+        QVERIFY(writeFile(programFile(u"zelk.ini"_qs), settings));
+        auto form = start();
+        ModalAnswers answers({ [](QWidget *modal) {
+            qobject_cast<QFontDialog *>(modal)->accept();
+        } });
+        form->Toolbar1_ButtonClick(3);
+        QVERIFY(waitFor(answers));
+        QCOMPARE(form->RichTextBox1->Font().Name, u"ＭＳ ゴシック"_qs);
+        QCOMPARE(form->RichTextBox1->Font().Size, 10.5);
     }
 
     void theScratchFileTakesTheNamePartOnlyAndKeepsTheDocumentsEncoding_data()

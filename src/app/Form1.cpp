@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PathFromLocation.h"
+#include "PlaceInTwips.h"
 #include "ReportError.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
@@ -67,12 +68,12 @@ Form1::Form1(QWidget *parent)
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     createToolbar();
-    placeAtDesign(WebBrowser1, 0, 420, 2235, 1785);
-    placeAtDesign(Command3, 330, 2280, 405, 495);
-    placeAtDesign(Command2, 810, 2280, 585, 555);
-    placeAtDesign(Command1, 1500, 2310, 405, 495);
-    placeAtDesign(Command4, 240, 3030, 1755, 435);
-    placeAtDesign(RichTextBox1, 2280, 420, 6555, 4965);
+    placeInTwips(WebBrowser1, 0, 420, 2235, 1785);
+    placeInTwips(Command3, 330, 2280, 405, 495);
+    placeInTwips(Command2, 810, 2280, 585, 555);
+    placeInTwips(Command1, 1500, 2310, 405, 495);
+    placeInTwips(Command4, 240, 3030, 1755, 435);
+    placeInTwips(RichTextBox1, 2280, 420, 6555, 4965);
     resize(twipsToPixels(kClientWidth, logicalDpi()), twipsToPixels(kClientHeight, logicalDpi()));
 
     // Tab goes through the preview's buttons left to right, top to bottom.
@@ -108,13 +109,6 @@ void Form1::setDocumentPath(const QString &path)
 qreal Form1::logicalDpi() const
 {
     return logicalDpiX();
-}
-
-void Form1::placeAtDesign(QWidget *widget, int left, int top, int width, int height)
-{
-    const qreal dpi = logicalDpi();
-    widget->setGeometry(twipsToPixels(left, dpi), twipsToPixels(top, dpi),
-                        twipsToPixels(width, dpi), twipsToPixels(height, dpi));
 }
 
 QPushButton *Form1::createPictureButton(const QString &icon, const QString &accessibleName)

@@ -95,6 +95,5 @@ private:
     void createToolbar();
     void createShortcuts();
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
-    void placeAtDesign(QWidget *widget, int left, int top, int width, int height);
     qreal logicalDpi() const;
 };

@@ -52,8 +52,12 @@ void CommonDialog::showFileDialog(bool save)
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!Filter.isEmpty())
+    if (!Filter.isEmpty()) {
         dialog.setNameFilter(toQtFilter(Filter));
+        // The description as it is stored, as Windows shows it: it often
+        // names its patterns itself.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+    }
     if (!FileName.isEmpty()) {
         const QFileInfo current(QDir::fromNativeSeparators(FileName));
         if (current.absoluteDir().exists())
@@ -94,11 +98,16 @@ void CommonDialog::ShowFont()
         options |= QFontDialog::ScalableFonts;
     QFontDialog dialog(initial, m_parent);
     dialog.setOptions(options);
+    // What the dialog shows: a family standing in for a missing one, whole
+    // sizes. OK without a change keeps the font as it was.
+    const QFont shown = dialog.currentFont();
     if (dialog.exec() != QDialog::Accepted) {
         cancelled();
         return;
     }
     const QFont chosen = dialog.selectedFont();
+    if (chosen == shown)
+        return;
     FontName = chosen.family();
     FontSize = float(chosen.pointSizeF());
     FontBold = chosen.bold();
@@ -138,6 +147,8 @@ void CommonDialog::ShowHelp()
         m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_helpWindow->setOpenExternalLinks(true);
         m_helpWindow->resize(640, 480);
+        if (m_parent)
+            m_helpWindow->move(m_parent->geometry().topLeft() + QPoint(40, 40));
     }
     if (HelpCommand == HelpContents)
         m_helpWindow->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ColorSetting.h"
 #include "Module1.h"
+#include "PlaceInTwips.h"
 #include "QtColor.h"
 #include "Twips.h"
 
@@ -50,8 +51,8 @@ Form2::Form2(ErrorReport reportError, QWidget *parent)
     font.setPointSizeF(9.75);
     setFont(font);
 
-    placeAtDesign(Label1, 150, 780, 975, 255);
-    placeAtDesign(Text1, 90, 1080, 4335, 375);
+    placeInTwips(Label1, 150, 780, 975, 255);
+    placeInTwips(Text1, 90, 1080, 4335, 375);
     const qreal dpi = logicalDpiX();
     resize(twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi));
 
@@ -77,15 +78,8 @@ QPushButton *Form2::createButton(const QString &caption, int left, int top, int 
     // box must not store the settings.
     button->setAutoDefault(false);
     button->setDefault(false);
-    placeAtDesign(button, left, top, width, height);
+    placeInTwips(button, left, top, width, height);
     return button;
-}
-
-void Form2::placeAtDesign(QWidget *widget, int left, int top, int width, int height)
-{
-    const qreal dpi = logicalDpiX();
-    widget->setGeometry(twipsToPixels(left, dpi), twipsToPixels(top, dpi),
-                        twipsToPixels(width, dpi), twipsToPixels(height, dpi));
 }
 
 void Form2::setButtonColor(QPushButton *button, Color color)
@@ -93,9 +87,14 @@ void Form2::setButtonColor(QPushButton *button, Color color)
     // A style sheet, not the palette: native styles (Windows among them)
     // ignore a palette's button color. With a border of its own the
     // background shows in every style.
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid "
-                                         "gray; } QPushButton:focus { border: 2px solid black; }")
-                              .arg(toQColor(color).name()));
+    // The caption and the focus frame in black or white, whichever stands
+    // out on the color.
+    const QColor background = toQColor(color);
+    const QString ink = background.lightnessF() < 0.5 ? u"white"_qs : u"black"_qs;
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px "
+                       "solid gray; } QPushButton:focus { border: 2px solid %2; }")
+            .arg(background.name(), ink));
 }
 
 void Form2::Form_Load()

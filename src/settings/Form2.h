@@ -49,7 +49,6 @@ private:
     static void setButtonColor(QPushButton *button, Color color);
     void chooseColor(QPushButton *button, Color &field);
     QPushButton *createButton(const QString &caption, int left, int top, int width, int height);
-    void placeAtDesign(QWidget *widget, int left, int top, int width, int height);
 
     ErrorReport m_reportError;
 };
