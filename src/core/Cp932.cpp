@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include "CodePoint.h"
 #include "Cp932Table.h"
 
 namespace {
@@ -96,8 +97,7 @@ QByteArray Cp932::encode(QStringView text)
         const quint16 c = codeOf(text[i].unicode());
         if (c == kUnmapped) {
             // A surrogate pair is one character: one '?' for both halves.
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i;
+            i += Character::at(text, i).units - 1;
             out.append('?');
         } else if (c > 0xFF) {
             out.append(char(c >> 8));

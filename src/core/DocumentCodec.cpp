@@ -1,6 +1,7 @@
 #include "DocumentCodec.h"
 
 #include "AppError.h"
+#include "CodePoint.h"
 #include "Cp932.h"
 
 #include <QStringDecoder>
@@ -83,9 +84,7 @@ AppError undecodable(QByteArrayView bytes, qsizetype offset, const QString &sour
 AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
                      const QString &source)
 {
-    const bool pair = text[position].isHighSurrogate() && position + 1 < text.size()
-        && text[position + 1].isLowSurrogate();
-    const QStringView character = text.mid(position, pair ? 2 : 1);
+    const QStringView character = text.mid(position, Character::at(text, position).units);
     return { DocumentCodec::kUnencodableCharacter, source,
              QStringLiteral(
                  "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
