@@ -63,10 +63,12 @@ private slots:
 
         QCOMPARE(box.Text(), u"<p>あ\r\n</p>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T..TT.T"_qs);
-        // The RTF's own font 2 at 11.5 points.
-        const long style = styleAt(box, 0);
-        QCOMPARE(styleFont(box, style), u"ＭＳ ゴシック"_qs);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1150L);
+        // The editor font, as typed text has it.
+        for (const long style : { styleAt(box, 0), styleAt(box, 1) }) {
+            QCOMPARE(styleFont(box, style), box.Font().Name);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
+                     long(qRound(box.Font().Size * 100)));
+        }
         QVERIFY(Clipboard::hasRtf());
     }
 
@@ -104,13 +106,13 @@ private slots:
         QVERIFY(!Clipboard::hasRtf());
     }
 
-    void doubleByteTagCharacterPastesInTheTextColor()
+    void doubleByteTagCharacterPastesInTheTagColor()
     {
         const auto form = m_program.start(u"<>あ"_qs);
         QGuiApplication::clipboard()->setText(u"<あ>"_qs);
 
         QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"TTT"_qs);
 
         form->RecolorAll();
         QCOMPARE(ColoredForm::colors(*form), u"TTT"_qs);
