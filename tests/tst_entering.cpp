@@ -55,14 +55,14 @@ QStringList chooseFromContextMenu(RichTextBox &box, const QString &label)
             if (!action->isSeparator())
                 entries << action->text() + (action->isEnabled() ? u""_qs : u" (off)"_qs);
         }
+        QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
-            if (action->text() == label && action->isEnabled()) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
+            if (action->text() == label && action->isEnabled())
+                chosen = action;
         }
         menu->close();
+        if (chosen)
+            chosen->trigger();
     });
     poll.start(5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
@@ -132,7 +132,7 @@ QStringList fontsOtherThanTheEditors(const RichTextBox &box)
     const long size = qRound(box.Font().Size * 100);
     const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
-        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i);
+        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i) & 0xFF;
         char font[256] = {};
         box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, font);
         const long points = box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
@@ -222,6 +222,31 @@ private slots:
         QCOMPARE(box.Text(), u"<"_qs + text);
         QCOMPARE(ColoredForm::colors(*form), u"T"_qs + expected);
         QCOMPARE(fontsOtherThanTheEditors(box), QStringList());
+    }
+
+    void contextMenuOffersTheEditorsCommandsInJapanese()
+    {
+        const auto form = m_program.start(kTags);
+        RichTextBox &box = *form->RichTextBox1;
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(chooseFromContextMenu(box, QString()),
+                 (QStringList { u"元に戻す(&U) (off)"_qs, u"やり直し(&R) (off)"_qs,
+                                u"切り取り(&T) (off)"_qs, u"コピー(&C) (off)"_qs,
+                                u"貼り付け(&P) (off)"_qs, u"削除(&D) (off)"_qs,
+                                u"すべて選択(&A) (off)"_qs }));
+
+        QTest::keyClicks(&box, u"<a>"_qs);
+        chooseFromContextMenu(box, u"すべて選択(&A)"_qs);
+        QCOMPARE(box.SelText(), u"<a>"_qs);
+        chooseFromContextMenu(box, u"切り取り(&T)"_qs);
+        QCOMPARE(box.Text(), QString());
+        QCOMPARE(
+            chooseFromContextMenu(box, u"元に戻す(&U)"_qs),
+            (QStringList { u"元に戻す(&U)"_qs, u"やり直し(&R) (off)"_qs, u"切り取り(&T) (off)"_qs,
+                           u"コピー(&C) (off)"_qs, u"貼り付け(&P)"_qs, u"削除(&D) (off)"_qs,
+                           u"すべて選択(&A) (off)"_qs }));
+        QCOMPARE(box.Text(), u"<a>"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
     }
 };
 
