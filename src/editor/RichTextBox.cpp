@@ -581,7 +581,8 @@ void RichTextBox::dropEvent(QDropEvent *event)
     const QPoint at = event->position().toPoint();
     long position = SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y());
     SendScintilla(SCI_BEGINUNDOACTION);
-    if (event->source() == viewport() && event->dropAction() == Qt::MoveAction) {
+    // Scintilla starts its drags with the editor as the source.
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
         const long start = SendScintilla(SCI_GETSELECTIONSTART);
         const long end = SendScintilla(SCI_GETSELECTIONEND);
         if (position >= start && position <= end) {
