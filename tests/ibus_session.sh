@@ -40,7 +40,24 @@ if [ "$(ibus engine)" != mozc-jp ]; then
     echo "ibus did not take the Mozc engine" >&2
     exit 1
 fi
+# Mozc's server outlives ibus: end every process of this session, known by
+# the home it was given, once the test is done. dbus-run-session ends its
+# own bus.
+end_session() {
+    ibus exit >/dev/null 2>&1 || true
+    local environ pid parent
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        parent=$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null) || continue
+        if [ "$pid" != $$ ] && [ "$pid" != "$PPID" ] && [ "$parent" != "$PPID" ] && [ -O "$environ" ] \
+            && { tr '\0' '\n' <"$environ" | grep -qxF "HOME=$HOME"; } 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+}
+trap end_session EXIT
+
 status=0
 "$program" || status=$?
-ibus exit >/dev/null 2>&1 || true
 exit "$status"
