@@ -13,7 +13,8 @@ inline QString colorPattern(const RichTextBox &box, Color textColor, Color tagCo
     QString pattern;
     const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
-        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i);
+        // Scintilla answers a style above 127 as a negative char.
+        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i) & 0xFF;
         const auto fore = Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style));
         pattern += fore == tagColor ? u'T' : fore == textColor ? u'.' : u'?';
     }

@@ -110,6 +110,8 @@ private slots:
         const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<a><b>"_qs);
+        // Set text takes the rule: plain first, so only SetColor's range shows.
+        box.restyleRange(0, box.TextLength(), [](char32_t) { return ColoredForm::kText; });
         box.setSelStart(5);
 
         form->SetColor(1, 2);
@@ -147,7 +149,7 @@ private slots:
         QCOMPARE(ColoredForm::colors(*form), u"TTT...."_qs);
     }
 
-    void inputMethodTextComesInInTheTextColor()
+    void inputMethodTextTakesTheTagRule()
     {
         const auto form = m_program.start(u"<>あ"_qs);
         RichTextBox &box = *form->RichTextBox1;
@@ -161,7 +163,7 @@ private slots:
         QTest::keyClicks(&box, u">"_qs);
 
         QCOMPARE(box.Text(), u"<あい>"_qs);
-        QCOMPARE(ColoredForm::colors(*form), u"T..T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"TT.T"_qs);
     }
 
     void undoBringsTextBackColored()

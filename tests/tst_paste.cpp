@@ -3,6 +3,8 @@
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "RtfMake.h"
+#include "RtfReader.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -24,9 +26,10 @@ long bytePositionOf(const RichTextBox &box, const QString &text)
     return utf8.indexOf(text.toUtf8());
 }
 
+// Scintilla answers a style above 127 as a negative char.
 long styleAt(const RichTextBox &box, long position)
 {
-    return box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position);
+    return box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position) & 0xFF;
 }
 
 QString styleFont(const RichTextBox &box, long style)
@@ -34,6 +37,55 @@ QString styleFont(const RichTextBox &box, long style)
     char name[256] = {};
     box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name);
     return QString::fromUtf8(name);
+}
+
+void offer(const QString &text, const QByteArray &rtf)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    data->setData(u"text/rtf"_qs, rtf);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// What each character shows: color, font, size and weight, one entry a
+// character.
+QStringList formats(const RichTextBox &box)
+{
+    QStringList result;
+    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
+        const long style = styleAt(box, i);
+        result << u"%1 %2 %3 %4"_qs
+                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style))
+                      .arg(styleFont(box, style))
+                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style))
+                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style));
+    }
+    return result;
+}
+
+// A rich text whose character i (an "x") has the color number first + i.
+QByteArray manyColors(int count, int first)
+{
+    QByteArray table = "{\\colortbl;";
+    QByteArray body;
+    for (int i = 0; i < count; ++i) {
+        const int value = first + i;
+        table += "\\red" + QByteArray::number(value & 0xFF) + "\\green"
+            + QByteArray::number(value >> 8 & 0xFF) + "\\blue" + QByteArray::number(value >> 16)
+            + ";";
+        body += "\\cf" + QByteArray::number(i + 1) + " x";
+    }
+    return "{\\rtf1\\ansi" + table + "}" + body + "}";
+}
+
+QList<Color> foreColors(const RichTextBox &box)
+{
+    QList<Color> result;
+    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    for (long i = 0; i < length; ++i)
+        result << Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, styleAt(box, i)));
+    return result;
 }
 } // namespace
 
@@ -63,10 +115,12 @@ private slots:
 
         QCOMPARE(box.Text(), u"<p>あ\r\n</p>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T..TT.T"_qs);
-        // The RTF's own font 2 at 11.5 points.
-        const long style = styleAt(box, 0);
-        QCOMPARE(styleFont(box, style), u"ＭＳ ゴシック"_qs);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1150L);
+        // The editor font, as typed text has it.
+        for (const long style : { styleAt(box, 0), styleAt(box, 1) }) {
+            QCOMPARE(styleFont(box, style), box.Font().Name);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
+                     long(qRound(box.Font().Size * 100)));
+        }
         QVERIFY(Clipboard::hasRtf());
     }
 
@@ -104,13 +158,13 @@ private slots:
         QVERIFY(!Clipboard::hasRtf());
     }
 
-    void doubleByteTagCharacterPastesInTheTextColor()
+    void doubleByteTagCharacterPastesInTheTagColor()
     {
         const auto form = m_program.start(u"<>あ"_qs);
         QGuiApplication::clipboard()->setText(u"<あ>"_qs);
 
         QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"TTT"_qs);
 
         form->RecolorAll();
         QCOMPARE(ColoredForm::colors(*form), u"TTT"_qs);
@@ -145,6 +199,118 @@ private slots:
         QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
                                    QsciScintillaBase::INDIC_CONTAINER + 1, red),
                  0L);
+    }
+
+    void ownConversionPastesWhatItsRtfReadsBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup and kana") << u"<p>あ\r\n</p>"_qs;
+        QTest::newRow("bare line feeds") << u"a\nb\n"_qs;
+        QTest::newRow("braces and backslash") << u"{x}\\<"_qs;
+        QTest::newRow("beyond code page 932") << u"é€😀ｱ"_qs;
+    }
+    void ownConversionPastesWhatItsRtfReadsBack()
+    {
+        QFETCH(QString, text);
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setEolMode(QsciScintilla::EolUnix);
+        QGuiApplication::clipboard()->setText(text);
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+
+        // The clipboard holds what RtfMake writes, byte for byte.
+        QCOMPARE(Clipboard::rtf(), RtfMake(text, form->tagColoring()));
+        QString readBack;
+        for (const RtfRun &run : RtfReader::read(Clipboard::rtf()))
+            readBack += run.text;
+        QCOMPARE(box.Text(), readBack);
+    }
+
+    void conversionIsKnownByItsContentWhoeverMadeIt()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        // Another window's conversion, with other colors and tags.
+        const QByteArray theirs = RtfMake(u"<a>/b"_qs, { 0x123456, 0x00FF00, u"ab"_qs });
+
+        offer(u"<a>/b"_qs, theirs);
+        box.paste();
+        QCOMPARE(ColoredForm::colors(*form), u"T.TT."_qs);
+        QCOMPARE(styleFont(box, styleAt(box, 0)), box.Font().Name);
+
+        // Plain text beside it that is not its text: foreign rich text.
+        box.selectAll();
+        box.removeSelectedText();
+        offer(u"<a>/c"_qs, theirs);
+        box.paste();
+        QCOMPARE(box.Text(), u"<a>/b"_qs);
+        QCOMPARE(styleFont(box, styleAt(box, 0)), u"ＭＳ ゴシック"_qs);
+        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, styleAt(box, 1))),
+                 Color(0x00FF00));
+    }
+
+    void richTextWithoutTextPastesThePlainText()
+    {
+        const auto form = m_program.start();
+        offer(u"<i>"_qs, QByteArray());
+        QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->RichTextBox1->Text(), u"<i>"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
+    }
+
+    void undoAndRedoGiveRichTextItsFormatsBack()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        QTest::keyClicks(&box, u"<x>"_qs);
+        offer(u"unused plain form"_qs, fixture(u"libreoffice-japanese.rtf"_qs));
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        const QString pasted = box.Text();
+        const QStringList shown = formats(box);
+        QVERIFY(shown.count() > 3);
+
+        box.undo();
+        QCOMPARE(box.Text(), u"<x>"_qs);
+        box.redo();
+        QCOMPARE(box.Text(), pasted);
+        QCOMPARE(formats(box), shown);
+
+        // A deletion of part of it, undone.
+        box.setSelStart(2);
+        box.setSelLength(box.TextLength() - 4);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        box.undo();
+        QCOMPARE(box.Text(), pasted);
+        QCOMPARE(formats(box), shown);
+    }
+
+    void stylesThatNoCharacterUsesAreFreedForNewColors()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        offer({}, manyColors(400, 0x10));
+        box.paste();
+        QCOMPARE(box.TextLength(), 400);
+        const QList<Color> first = foreColors(box);
+        // More colors than styles: the first ones show as they are.
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(first[i], Color(0x10 + i));
+
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_Delete);
+        offer({}, manyColors(20, 0x400000));
+        box.paste();
+        QList<Color> own;
+        for (int i = 0; i < 20; ++i)
+            own << Color(0x400000 + i);
+        QCOMPARE(foreColors(box), own);
+
+        box.undo();
+        QCOMPARE(box.Text(), QString());
+        box.undo();
+        QCOMPARE(box.TextLength(), 400);
+        QCOMPARE(foreColors(box), first);
     }
 
     void pasteIsOneUndoStepAndReplacesTheSelection()

@@ -81,6 +81,56 @@ private slots:
         QCOMPARE(colorPattern(*form.RichTextBox1, kText, kTag), u"T.T...TT.T"_qs);
     }
 
+    // The X primary selection pasted with the middle button, and a selection
+    // dragged to the end of the text, by real mouse input.
+    void middleButtonAndDragTakeTheTagRule()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        RichTextBox &box = *form.RichTextBox1;
+        box.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::selectionChanged);
+        m_owner.start(u"xclip"_qs,
+                      { u"-selection"_qs, u"primary"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
+                        u"-quiet"_qs });
+        QVERIFY(m_owner.waitForStarted());
+        m_owner.write(QByteArray("x<a>\0/b", 8));
+        m_owner.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kTimeout);
+
+        const QPoint inside = box.viewport()->mapToGlobal(QPoint(20, 8));
+        QVERIFY(run(u"xdotool"_qs,
+                    { u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()),
+                      u"click"_qs, u"2"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), QString::fromUtf16(u"x<a>\0/b", 7), kTimeout);
+        QCOMPARE(colorPattern(box, kText, kTag), u".T.T.T."_qs);
+
+        // "<a>" dragged behind the rest.
+        box.setSelStart(1);
+        box.setSelLength(3);
+        const auto pointOf = [&](long bytePosition) {
+            return box.viewport()->mapToGlobal(QPoint(
+                int(box.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                      bytePosition)),
+                int(box.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePosition))
+                    + 6));
+        };
+        const QPoint from = pointOf(2);
+        const QPoint to = pointOf(7) + QPoint(40, 0);
+        QVERIFY(run(u"xdotool"_qs,
+                    { u"mousemove"_qs, QString::number(from.x()), QString::number(from.y()),
+                      u"mousedown"_qs, u"1"_qs, u"mousemove"_qs, QString::number(from.x() + 10),
+                      QString::number(from.y()), u"mousemove"_qs, QString::number(to.x()),
+                      QString::number(to.y()), u"mousemove"_qs, QString::number(to.x() + 2),
+                      QString::number(to.y()), u"mouseup"_qs, u"1"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), QString::fromUtf16(u"x\0/b<a>", 7), kTimeout);
+        QCOMPARE(colorPattern(box, kText, kTag), u"..T.T.T"_qs);
+    }
+
     void cleanupTestCase()
     {
         if (m_owner.state() != QProcess::NotRunning) {

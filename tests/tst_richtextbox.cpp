@@ -43,6 +43,11 @@ Color tagRule(char32_t ch)
     return ch < 0x10000 && kTags.contains(QChar(char16_t(ch))) ? kTag : kText;
 }
 
+bool isTag(char32_t ch)
+{
+    return tagRule(ch) == kTag;
+}
+
 // The style of each byte of the document, as Scintilla holds it.
 QList<int> styles(const RichTextBox &box)
 {
@@ -353,9 +358,9 @@ private slots:
         box.setStyleColors(kText, kTag);
         // What the key-press handler does: the color of the character about
         // to be inserted.
-        connect(&box, &RichTextBox::KeyPress, &box, [&box](int keyAscii) {
+        connect(&box, &RichTextBox::KeyPress, &box, [&box](char32_t keyAscii) {
             if (keyAscii >= 32)
-                box.setSelColor(tagRule(char32_t(keyAscii)));
+                box.setSelColor(tagRule(keyAscii));
         });
         QTest::keyClicks(&box, u"<a href=x>"_qs);
         QCOMPARE(box.Text(), u"<a href=x>"_qs);
@@ -384,19 +389,20 @@ private slots:
         QCOMPARE(styles(box), (QList<int> { 0, 1, 1, 0 }));
     }
 
-    void pastedPlainTextTakesInsertionStyleAndLineEnding()
+    void pastedPlainTextTakesTheTagRuleAndLineEnding()
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
+        box.setTagRule(isTag);
         box.LoadFile(documentPath(u"utf8.html"_qs));
         box.setSelStart(0);
         box.setSelColor(kTag);
-        QGuiApplication::clipboard()->setText(u"a\r\nb"_qs);
+        QGuiApplication::clipboard()->setText(u"a\r\n<b"_qs);
 
         box.paste();
 
-        QVERIFY(box.Text().startsWith(u"a\nb<html>"_qs));
-        QCOMPARE(styles(box).mid(0, 4), (QList<int> { 1, 1, 1, 0 }));
+        QVERIFY(box.Text().startsWith(u"a\n<b<html>"_qs));
+        QCOMPARE(styles(box).mid(0, 5), (QList<int> { 0, 0, 1, 0, 0 }));
     }
 
     void stylesMoveWithEditsBeforeThem()
@@ -506,7 +512,7 @@ private slots:
             << QStringList { u"KeyDown 65 1"_qs, u"KeyPress 65"_qs, u"Change A"_qs } << u"A"_qs;
         QTest::newRow("double-byte character")
             << 0 << Qt::KeyboardModifiers() << u"あ"_qs
-            << QStringList { u"KeyDown 0 0"_qs, u"KeyPress 33440"_qs, u"Change あ"_qs } << u"あ"_qs;
+            << QStringList { u"KeyDown 0 0"_qs, u"KeyPress 12354"_qs, u"Change あ"_qs } << u"あ"_qs;
         QTest::newRow("character code page 932 cannot hold")
             << int(Qt::Key_Eacute) << Qt::KeyboardModifiers() << u"é"_qs
             << QStringList { u"KeyDown 0 0"_qs, u"KeyPress 233"_qs, u"Change é"_qs } << u"é"_qs;
@@ -540,7 +546,7 @@ private slots:
             seen.append(u"KeyDown %1 %2"_qs.arg(code).arg(shift));
         });
         connect(&box, &RichTextBox::KeyPress, &box,
-                [&](int keyAscii) { seen.append(u"KeyPress %1"_qs.arg(keyAscii)); });
+                [&](char32_t keyAscii) { seen.append(u"KeyPress %1"_qs.arg(uint(keyAscii))); });
         connect(&box, &RichTextBox::Change, &box, [&] { seen.append(u"Change "_qs + box.Text()); });
 
         QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
@@ -554,6 +560,7 @@ private slots:
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
+        box.setTagRule(isTag);
         box.setSelColor(kTag);
         connect(&box, &RichTextBox::KeyDown, &box, [&box](int code, int) {
             if (code == RichTextBox::kImeProcessKey)
@@ -574,14 +581,15 @@ private slots:
         QCOMPARE(keyDowns.count(), 2);
         QCOMPARE(box.Text(), u"<漢"_qs);
         QCOMPARE(changes.count(), 1);
-        for (long i = 0; i < 4; ++i)
-            QCOMPARE(foreOfStyleAt(box, i), kGreen);
+        // The commit takes the tag rule, whatever the insertion color.
+        QCOMPARE(styles(box), tagRuleStyles(u"<漢"_qs));
     }
 
-    void undoneTextIsReportedForRestyling()
+    void undoneTextComesBackByTheTagRule()
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
+        box.setTagRule(isTag);
         startFresh(box, u"ab"_qs);
         box.setSelStart(1);
         box.setSelColor(kTag);
@@ -591,21 +599,16 @@ private slots:
         box.setSelLength(box.TextLength());
         QTest::keyClick(&box, Qt::Key_Delete);
         QCOMPARE(box.Text(), QString());
-        QSignalSpy restored(&box, &RichTextBox::textRestored);
-        connect(&box, &RichTextBox::textRestored, &box,
-                [&box](int start, int end) { box.restyleRange(start, end, tagRule); });
 
         box.undo();
 
         QCOMPARE(box.Text(), u"a<😀>b"_qs);
-        QCOMPARE(restored.count(), 1);
-        QCOMPARE(restored.at(0), (QVariantList { 0, 6 }));
         QCOMPARE(styles(box), tagRuleStyles(box.Text()));
 
-        restored.clear();
         box.redo();
         QCOMPARE(box.Text(), QString());
-        QCOMPARE(restored.count(), 0);
+        box.undo();
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
     }
 
     void fontComesFromSettingsText()

@@ -9,6 +9,7 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho
     qt6-translations-l10n
     xvfb xauth xdotool xclip openbox wmctrl
+    ibus ibus-mozc dbus-daemon
 )
 
 missing=()

@@ -89,9 +89,6 @@ Form1::Form1(QWidget *parent)
     connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
-    // Undo and redo bring text back without its colors.
-    connect(RichTextBox1, &RichTextBox::textRestored, this,
-            [this](int start, int end) { SetColor(start, end - 1); });
     Form_Load();
     RichTextBox1->setFocus();
 }
@@ -187,6 +184,7 @@ void Form1::readColorSettings()
     if (const auto back = ColorFromSetting(Module1::IniRead(QStringLiteral("24"))))
         RichTextBox1->setBackColor(*back);
     RichTextBox1->setStyleColors(TextColor, TextTagColor);
+    ApplyTagRule(*RichTextBox1, tagColoring());
 }
 
 void Form1::resizeEvent(QResizeEvent *event)
@@ -215,15 +213,14 @@ void Form1::RecolorAll()
     ::RecolorAll(*RichTextBox1, tagColoring());
 }
 
+// What an input method commits takes the tag rule in the editor, as every
+// character that is not typed does.
 void Form1::RichTextBox1_KeyDown(int KeyCode, int)
 {
-    // Text from the input method comes in with the text color.
-    if (KeyCode == RichTextBox::kImeProcessKey)
-        RichTextBox1->setSelColor(TextColor);
     PasteTrigger(KeyCode, tagColoring());
 }
 
-void Form1::RichTextBox1_KeyPress(int KeyAscii)
+void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
 {
     if (const auto color = KeyPressColor(KeyAscii, tagColoring()))
         RichTextBox1->setSelColor(*color);

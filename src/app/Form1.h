@@ -78,7 +78,7 @@ private:
     void Form_Unload(bool &Cancel);
     void RichTextBox1_Change();
     void RichTextBox1_KeyDown(int KeyCode, int Shift);
-    void RichTextBox1_KeyPress(int KeyAscii);
+    void RichTextBox1_KeyPress(char32_t KeyAscii);
 
     void openCommand();
     void saveAsCommand();

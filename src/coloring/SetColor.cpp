@@ -1,28 +1,10 @@
 #include "SetColor.h"
 
-#include "Cp932.h"
+#include "OwnConversion.h"
 #include "RichTextBox.h"
 #include "TagSet.h"
 
-namespace {
-
-// The editor reports a character by its code page 932 code, or by its
-// Unicode value when code page 932 cannot hold it.
-QString characterOfKeyAscii(int KeyAscii)
-{
-    if (KeyAscii < 0x80)
-        return QString(QChar(KeyAscii));
-    if (KeyAscii <= 0xFF)
-        return Cp932::decode(QByteArray(1, char(KeyAscii)));
-    if (KeyAscii <= 0xFFFF && Cp932::isLeadByte(uchar(KeyAscii >> 8))) {
-        const char bytes[] = { char(KeyAscii >> 8), char(KeyAscii & 0xFF) };
-        return Cp932::decode(QByteArrayView(bytes, 2));
-    }
-    const char32_t ch = char32_t(KeyAscii);
-    return QString::fromUcs4(&ch, 1);
-}
-
-} // namespace
+#include <memory>
 
 void SetColor(RichTextBox &editor, const TagColoring &coloring, int StartPoint, int EndPoint)
 {
@@ -41,10 +23,16 @@ void RecolorAll(RichTextBox &editor, const TagColoring &coloring)
     SetColor(editor, coloring, 0, editor.TextLength());
 }
 
-std::optional<Color> KeyPressColor(int KeyAscii, const TagColoring &coloring)
+std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &coloring)
 {
-    if (KeyAscii < ' ')
+    if (KeyAscii < U' ')
         return std::nullopt;
-    return coloring.textTag.contains(characterOfKeyAscii(KeyAscii)) ? coloring.tagColor
-                                                                    : coloring.textColor;
+    return TagSet(coloring.textTag).contains(KeyAscii) ? coloring.tagColor : coloring.textColor;
+}
+
+void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring)
+{
+    auto tags = std::make_shared<const TagSet>(coloring.textTag);
+    editor.setTagRule([tags](char32_t ch) { return tags->contains(ch); });
+    editor.setRuleColoredRtf(IsOwnConversion);
 }

@@ -14,6 +14,10 @@ void SetColor(RichTextBox &editor, const TagColoring &coloring, int StartPoint, 
 // SetColor over the whole text.
 void RecolorAll(RichTextBox &editor, const TagColoring &coloring);
 
-// The color a typed character takes, from the key-press code the editor
-// reports; none for a control character, which leaves the insertion color.
-std::optional<Color> KeyPressColor(int KeyAscii, const TagColoring &coloring);
+// The color a typed character takes; none for a control character, which
+// leaves the insertion color.
+std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &coloring);
+
+// Gives the editor the tag rule for every character that is not typed, and
+// the recognition of our own clipboard conversion, pasted from its plain text.
+void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring);

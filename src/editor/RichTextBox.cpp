@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 #include "CodePoint.h"
-#include "Cp932.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
 #include "MetaCharset.h"
@@ -10,10 +9,12 @@
 #include "Twips.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <Qsci/qscicommand.h>
@@ -27,7 +28,6 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
 // Struck-out runs of pasted rich text, apart from the editor font's own.
 constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
-constexpr int kFirstFreeStyle = 2;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
@@ -35,15 +35,17 @@ constexpr qsizetype kLoadSlice = 4 << 20;
 bool typesText(const QKeyEvent *event)
 {
     const QString text = event->text();
-    return !text.isEmpty() && text[0].isPrint()
+    return !text.isEmpty() && QChar::isPrint(Character::at(text, 0).value)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-// A character's code page 932 code; a character it cannot hold gives its
-// Unicode value instead.
-int keyAsciiOf(char32_t ch)
+// Enter and Tab insert what they type, as a character key does.
+bool typesControlCharacter(const QKeyEvent *event)
 {
-    return Cp932::byteCount(ch) ? Cp932::code(ch) : int(ch);
+    const int key = event->key();
+    return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
+            || key == Qt::Key_Backtab);
 }
 
 char32_t decodeUtf8(const uchar *bytes, long available, int &length)
@@ -77,6 +79,7 @@ char32_t decodeUtf8(const uchar *bytes, long available, int &length)
 
 RichTextBox::RichTextBox(QWidget *parent)
     : QsciScintilla(parent)
+    , m_styles(*this)
 {
     setUtf8(true);
     SendScintilla(SCI_SETLEXER, SCLEX_CONTAINER);
@@ -144,21 +147,32 @@ void RichTextBox::setStyleColors(Color text, Color tag)
 {
     m_textColor = text;
     m_tagColor = tag;
-    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, long(text));
-    SendScintilla(SCI_STYLESETFORE, 0UL, long(text));
-    SendScintilla(SCI_STYLESETFORE, 1UL, long(tag));
+    m_styles.setColors(text, tag);
     SendScintilla(SCI_SETCARETFORE, long(text));
     SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
     SendScintilla(SCI_INDICSETFORE, kPastedStrikeIndicator, long(text));
 }
 
+void RichTextBox::setTagRule(std::function<bool(char32_t)> isTag)
+{
+    m_isTag = std::move(isTag);
+}
+
+void RichTextBox::setRuleColoredRtf(
+    std::function<bool(const QString &text, const QByteArray &rtf)> check)
+{
+    m_isRuleColoredRtf = std::move(check);
+}
+
 void RichTextBox::setSelColor(Color color)
 {
-    m_insertionStyle = styleFor(color);
+    m_insertionStyle = m_styles.styleFor(color);
+    m_styles.keep(m_insertionStyle);
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     if (end > start)
         styleBytes(start, end - start, m_insertionStyle);
+    m_styles.settle();
 }
 
 void RichTextBox::restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf)
@@ -184,12 +198,13 @@ void RichTextBox::restyleRange(int start, int end, const std::function<Color(cha
         else if (color == lastColor)
             style = lastStyle;
         else
-            style = lastStyle = styleFor(lastColor = color);
+            style = lastStyle = m_styles.styleFor(lastColor = color);
         for (const long next = i + characterLength; i < next; ++i)
             out[i] = char(style);
     }
     SendScintilla(SCI_STARTSTYLING, from, 0xFFL);
     SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
+    m_styles.settle();
 }
 
 void RichTextBox::setFont(const RichTextFont &font)
@@ -201,11 +216,7 @@ void RichTextBox::setFont(const RichTextFont &font)
 void RichTextBox::setBackColor(Color color)
 {
     m_backColor = color;
-    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, long(color));
-    SendScintilla(SCI_STYLESETBACK, 0UL, long(color));
-    SendScintilla(SCI_STYLESETBACK, 1UL, long(color));
-    for (const int style : std::as_const(m_allocatedStyles))
-        SendScintilla(SCI_STYLESETBACK, style, long(color));
+    m_styles.setBackColor(color);
 }
 
 void RichTextBox::LoadFile(const QString &path)
@@ -236,6 +247,7 @@ void RichTextBox::LoadFile(const QString &path)
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
+        m_keptFormats.clear();
         SendScintilla(SCI_SETSAVEPOINT);
         SendScintilla(SCI_GOTOPOS, 0L);
     }
@@ -310,11 +322,29 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (RichTextMime::hasRtf(mime))
-        insertRuns(RtfReader::read(RichTextMime::rtf(mime)));
-    else
-        insertPlainText(RichTextMime::text(mime));
+    insertFromMime(QGuiApplication::clipboard()->mimeData());
+}
+
+// Foreign rich text keeps its formats; a rich text that is only the plain
+// text colored by the rule, or one that yields no text, gives way to the
+// plain text.
+void RichTextBox::insertFromMime(const QMimeData *mime)
+{
+    const QString text = RichTextMime::text(mime);
+    if (RichTextMime::hasRtf(mime)) {
+        const QByteArray rtf = RichTextMime::rtf(mime);
+        const bool ruleColored
+            = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
+        if (!ruleColored) {
+            const QList<RtfRun> runs = RtfReader::read(rtf);
+            if (std::any_of(runs.begin(), runs.end(),
+                            [](const RtfRun &run) { return !run.text.isEmpty(); })) {
+                insertRuns(runs);
+                return;
+            }
+        }
+    }
+    insertPlainText(text);
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
@@ -325,13 +355,43 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (const int code = controlCharacterCode(event))
-        emit KeyPress(code);
+        emit KeyPress(char32_t(code));
     if (event->matches(QKeySequence::Paste)) {
         paste();
         event->accept();
         return;
     }
+    const QScopedValueRollback typing(m_typing, typesControlCharacter(event));
     QsciScintilla::keyPressEvent(event);
+}
+
+void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+    const bool editable = !isReadOnly();
+    QMenu menu(this);
+    const auto add = [&](const QString &label, QKeySequence::StandardKey key, bool enabled,
+                         const std::function<void()> &command) {
+        QAction *action = menu.addAction(label, this, command);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    add(u"元に戻す(&U)"_qs, QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
+    add(u"やり直し(&R)"_qs, QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
+    menu.addSeparator();
+    add(u"切り取り(&T)"_qs, QKeySequence::Cut, editable && selected, [this] { cut(); });
+    add(u"コピー(&C)"_qs, QKeySequence::Copy, selected, [this] { copy(); });
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    add(u"貼り付け(&P)"_qs, QKeySequence::Paste,
+        editable && (RichTextMime::hasText(clipboard) || RichTextMime::hasRtf(clipboard)),
+        [this] { paste(); });
+    add(u"削除(&D)"_qs, QKeySequence::Delete, editable && selected,
+        [this] { removeSelectedText(); });
+    menu.addSeparator();
+    add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, SendScintilla(SCI_GETLENGTH) > 0,
+        [this] { selectAll(); });
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
@@ -349,61 +409,100 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
         emit Change();
 }
 
-void RichTextBox::ByteRange::insert(long position, long length)
+void RichTextBox::onModified(int position, int modificationType, const char *text, int length)
 {
-    if (start < 0) {
-        start = position;
-        end = position + length;
+    const bool restoring = modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+    if (modificationType & SC_MOD_BEFOREDELETE) {
+        if (!restoring && !m_loading)
+            keepFormatsOf(position, length);
         return;
     }
-    if (position <= start)
-        start += length;
-    if (position < end)
-        end += length;
-    start = std::min(start, position);
-    end = std::max(end, position + length);
-}
-
-void RichTextBox::ByteRange::remove(long position, long length)
-{
-    const auto shift = [&](long &at) {
-        if (at >= position + length)
-            at -= length;
-        else if (at > position)
-            at = position;
-    };
-    shift(start);
-    shift(end);
-}
-
-void RichTextBox::onModified(int position, int modificationType, const char *, int length)
-{
     if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
-    const bool restoring = modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
     if (modificationType & SC_MOD_INSERTTEXT) {
         applyStrikethrough(position, length);
         if (restoring)
-            m_restored.insert(position, length);
-        else if (!m_loading && !m_pastingRichText && m_insertionStyle != 0)
+            restoreStyles(position, length, text, modificationType & SC_PERFORMED_UNDO);
+        else if (m_typing)
             styleBytes(position, length, m_insertionStyle);
-    } else if (restoring) {
-        m_restored.remove(position, length);
-    }
-    if (restoring && (modificationType & SC_LASTSTEPINUNDOREDO)) {
-        const ByteRange restored = std::exchange(m_restored, {});
-        if (restored.start >= 0 && restored.end > restored.start)
-            emit textRestored(codeUnitPosition(restored.start), codeUnitPosition(restored.end));
+        else if (!m_loading && !m_pastingRichText)
+            styleByRule(position, length);
     }
     if (!m_loading && !m_inInputMethod)
         emit Change();
 }
 
+// Scintilla gives text put back by undo or redo no style: formats kept for
+// exactly that text at that place come back, the rest takes the rule.
+void RichTextBox::keepFormatsOf(long position, long length)
+{
+    if (!m_styles.hasAllocated())
+        return;
+    const QByteArray styles = m_styles.stylesOf(position, length);
+    QList<KeptFormats::Run> runs;
+    for (qsizetype i = 0; i < length;) {
+        qsizetype next = i + 1;
+        while (next < length && styles[next] == styles[i])
+            ++next;
+        if (const auto key = m_styles.keyOf(uchar(styles[i])))
+            runs.append({ long(i), long(next - i), *key });
+        i = next;
+    }
+    if (runs.isEmpty())
+        return;
+    const auto *bytes
+        = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length));
+    m_keptFormats.append(
+        { true, position, length, qHash(QByteArrayView(bytes, length)), std::move(runs) });
+}
+
+void RichTextBox::restoreStyles(long position, long length, const char *text, bool byUndo)
+{
+    styleByRule(position, length);
+    if (!text)
+        return;
+    const size_t hash = qHash(QByteArrayView(text, length));
+    for (auto kept = m_keptFormats.crbegin(); kept != m_keptFormats.crend(); ++kept) {
+        if (kept->byUndo == byUndo && kept->position == position && kept->length == length
+            && kept->hash == hash) {
+            for (const KeptFormats::Run &run : kept->runs)
+                styleBytes(position + run.offset, run.length, m_styles.styleFor(run.key));
+            m_styles.settle();
+            return;
+        }
+    }
+}
+
+void RichTextBox::styleByRule(long start, long length)
+{
+    if (length <= 0)
+        return;
+    const auto *bytes
+        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
+    QByteArray styles(length, char(StyleTable::kTextStyle));
+    if (m_isTag) {
+        for (long i = 0; i < length;) {
+            int characterLength;
+            const bool tag = m_isTag(decodeUtf8(bytes + i, length - i, characterLength));
+            if (tag)
+                std::fill_n(styles.data() + i, characterLength, char(StyleTable::kTagStyle));
+            i += characterLength;
+        }
+    }
+    SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
+    SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
+}
+
+// By length, not as a C string: a NUL in the text stays, with what follows it.
 void RichTextBox::insertPlainText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    SendScintilla(SCI_REPLACESEL, 0UL, withLineEnding(text).toUtf8().constData());
+    const QByteArray utf8 = withLineEnding(text).toUtf8();
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_REPLACESEL, 0UL, "");
+    SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 // All runs go in as one edit and one undo step, then get their styles in one
@@ -413,12 +512,18 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
     QByteArray utf8;
     QByteArray styles;
     QList<std::pair<long, long>> struck;
+    QList<KeptFormats::Run> kept;
     for (const RtfRun &run : runs) {
         const QByteArray bytes = withLineEnding(run.text).toUtf8();
+        if (bytes.isEmpty())
+            continue;
         if (run.format.strike)
             struck.append({ utf8.size(), bytes.size() });
+        const int style = m_styles.styleFor(run.format);
+        if (const auto key = m_styles.keyOf(style))
+            kept.append({ utf8.size(), bytes.size(), *key });
         utf8 += bytes;
-        styles += QByteArray(bytes.size(), char(styleFor(run.format)));
+        styles += QByteArray(bytes.size(), char(style));
     }
     if (utf8.isEmpty())
         return;
@@ -434,8 +539,12 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
         for (const auto &[offset, length] : std::as_const(struck))
             SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
+        if (!kept.isEmpty())
+            m_keptFormats.append(
+                { false, start, long(utf8.size()), qHash(QByteArrayView(utf8)), std::move(kept) });
     }
     SendScintilla(SCI_ENDUNDOACTION);
+    m_styles.settle();
 }
 
 void RichTextBox::typeCharacters(QKeyEvent *event)
@@ -445,11 +554,65 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
         const Character ch = Character::at(text, i);
         const QString character = text.mid(i, ch.units);
         i += ch.units;
-        emit KeyPress(keyAsciiOf(ch.value));
+        emit KeyPress(ch.value);
+        const QScopedValueRollback typing(m_typing, true);
+        // Scintilla's own key handling takes no surrogate pair.
+        if (ch.units == 2) {
+            SendScintilla(SCI_REPLACESEL, 0UL, character.toUtf8().constData());
+            continue;
+        }
         QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
                          event->isAutoRepeat());
         QsciScintilla::keyPressEvent(&single);
     }
+    event->accept();
+}
+
+// Scintilla's drop and middle-button paste read the text as a C string, up to
+// its first NUL: both go through our own insertion, as a paste does.
+void RichTextBox::dropEvent(QDropEvent *event)
+{
+    if (isReadOnly() || !event->mimeData()
+        || !(RichTextMime::hasText(event->mimeData()) || RichTextMime::hasRtf(event->mimeData()))) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint at = event->position().toPoint();
+    long position = SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y());
+    SendScintilla(SCI_BEGINUNDOACTION);
+    // Scintilla starts its drags with the editor as the source.
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+        const long start = SendScintilla(SCI_GETSELECTIONSTART);
+        const long end = SendScintilla(SCI_GETSELECTIONEND);
+        if (position >= start && position <= end) {
+            SendScintilla(SCI_ENDUNDOACTION);
+            return;
+        }
+        SendScintilla(SCI_REPLACESEL, 0UL, "");
+        if (position > end)
+            position -= end - start;
+    }
+    SendScintilla(SCI_GOTOPOS, position);
+    insertFromMime(event->mimeData());
+    SendScintilla(SCI_SETSEL, position, SendScintilla(SCI_GETCURRENTPOS));
+    SendScintilla(SCI_ENDUNDOACTION);
+    // Scintilla's caret mark for the drag goes.
+    QDragLeaveEvent leave;
+    QsciScintilla::dragLeaveEvent(&leave);
+}
+
+void RichTextBox::mousePressEvent(QMouseEvent *event)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection() || isReadOnly()) {
+        QsciScintilla::mousePressEvent(event);
+        return;
+    }
+    setFocus();
+    const QPoint at = event->position().toPoint();
+    SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+    insertFromMime(clipboard->mimeData(QClipboard::Selection));
     event->accept();
 }
 
@@ -490,79 +653,13 @@ void RichTextBox::styleBytes(long start, long length, int style)
     SendScintilla(SCI_SETSTYLING, length, long(style));
 }
 
-int RichTextBox::styleFor(Color color)
-{
-    if (color == m_textColor)
-        return 0;
-    if (color == m_tagColor)
-        return 1;
-    return allocateStyle({ color, std::nullopt });
-}
-
-int RichTextBox::styleFor(const RtfCharFormat &format)
-{
-    // The color is the style's; strike-through is an indicator.
-    RtfCharFormat font = format;
-    font.color.reset();
-    font.strike = false;
-    return allocateStyle({ format.color.value_or(m_textColor), font });
-}
-
-int RichTextBox::allocateStyle(const StyleKey &key)
-{
-    if (const auto found = m_allocatedStyles.constFind(key); found != m_allocatedStyles.cend())
-        return *found;
-    // Styles 32 to 39 are Scintilla's own (default, line numbers, ...).
-    int style = kFirstFreeStyle + int(m_allocatedStyles.size());
-    if (style >= STYLE_DEFAULT)
-        style += STYLE_LASTPREDEFINED - STYLE_DEFAULT + 1;
-    if (style > STYLE_MAX)
-        return 0;
-    m_allocatedStyles.insert(key, style);
-    SendScintilla(SCI_STYLESETFORE, style, long(key.color));
-    SendScintilla(SCI_STYLESETBACK, style, long(m_backColor));
-    applyKeyFont(key, style);
-    return style;
-}
-
 void RichTextBox::applyFont()
 {
-    applyFontTo(STYLE_DEFAULT);
-    applyFontTo(0);
-    applyFontTo(1);
-    for (auto it = m_allocatedStyles.cbegin(); it != m_allocatedStyles.cend(); ++it)
-        applyKeyFont(it.key(), it.value());
+    m_styles.setFont(m_font);
     SendScintilla(SCI_SETINDICATORCURRENT, kStrikeIndicator);
     const long length = SendScintilla(SCI_GETLENGTH);
     SendScintilla(m_font.Strikethrough ? SCI_INDICATORFILLRANGE : SCI_INDICATORCLEARRANGE, 0L,
                   length);
-}
-
-void RichTextBox::applyFontTo(int style)
-{
-    SendScintilla(SCI_STYLESETFONT, style, m_font.Name.toUtf8().constData());
-    if (m_font.Size > 0)
-        SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style,
-                      long(qRound(m_font.Size * int(SC_FONT_SIZE_MULTIPLIER))));
-    SendScintilla(SCI_STYLESETBOLD, style, long(m_font.Bold));
-    SendScintilla(SCI_STYLESETITALIC, style, long(m_font.Italic));
-    SendScintilla(SCI_STYLESETUNDERLINE, style, long(m_font.Underline));
-}
-
-void RichTextBox::applyKeyFont(const StyleKey &key, int style)
-{
-    if (!key.pasted) {
-        applyFontTo(style);
-        return;
-    }
-    const RtfCharFormat &format = *key.pasted;
-    const QString name = format.fontName.isEmpty() ? m_font.Name : format.fontName;
-    SendScintilla(SCI_STYLESETFONT, style, name.toUtf8().constData());
-    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, style,
-                  long(format.halfPoints * int(SC_FONT_SIZE_MULTIPLIER) / 2));
-    SendScintilla(SCI_STYLESETBOLD, style, long(format.bold));
-    SendScintilla(SCI_STYLESETITALIC, style, long(format.italic));
-    SendScintilla(SCI_STYLESETUNDERLINE, style, long(format.underline));
 }
 
 void RichTextBox::applyStrikethrough(long start, long length)

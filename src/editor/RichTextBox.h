@@ -4,17 +4,23 @@
 #include "DocumentCodec.h"
 #include "RichTextFont.h"
 #include "RtfReader.h"
+#include "StyleTable.h"
 
-#include <QHash>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+
+class QMimeData;
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
 // only our code styles the text. Each character carries a style, and each
 // style one color: style 0 the text color, style 1 the tag color, further
-// ones allocated on first use. Positions count UTF-16 code units, as
-// QString does; a position inside a surrogate pair stands for the start of
-// the pair, except at the end of a selection, where it takes in the pair.
+// ones allocated on first use. Typed characters take the insertion style;
+// text that comes in any other way (an input method, a paste, a drop,
+// undo and redo) takes the tag rule, except pasted rich text, which keeps
+// its formats, through undo and redo too. Positions count UTF-16 code
+// units, as QString does; a position inside a surrogate pair stands for the
+// start of the pair, except at the end of a selection, where it takes in
+// the pair.
 class RichTextBox : public QsciScintilla
 {
     Q_OBJECT
@@ -31,12 +37,17 @@ public:
     QString SelText() const;
 
     void setStyleColors(Color text, Color tag);
+    // Which characters are tag characters, for text that is not typed.
+    void setTagRule(std::function<bool(char32_t)> isTag);
+    // Recognises a rich text that only colors the plain text beside it by
+    // the tag rule: such a paste takes the plain text and the rule.
+    void setRuleColoredRtf(std::function<bool(const QString &text, const QByteArray &rtf)> check);
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
     // Styles the characters of [start, end) with the colors colorOf gives,
     // in one pass and one hand-over to Scintilla. Once every style number is
-    // taken, further colors show in the text color.
+    // taken and none is free, a color shows in its nearest style.
     void restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf);
 
     RichTextFont Font() const { return m_font; }
@@ -69,63 +80,52 @@ signals:
     // Before the widget handles the key: its Windows virtual-key code
     // (kImeProcessKey while an input method composes) and 1 Shift, 2 Ctrl, 4 Alt.
     void KeyDown(int keyCode, int shift);
-    // Before the character goes in: its code page 932 code (lead byte * 256
-    // + trail byte for a double-byte one), its Unicode value when code page
-    // 932 cannot hold it, or a control code (Enter 13, Ctrl+V 22, ...).
-    void KeyPress(int keyAscii);
+    // Before the character goes in: the character, or a control code
+    // (Enter 13, Ctrl+V 22, ...).
+    void KeyPress(char32_t keyAscii);
     // Text was inserted or deleted, or LoadFile replaced it; style changes
     // are no edits.
     void Change();
-    // Undo or redo put text back without its styles: [start, end) needs
-    // restyling.
-    void textRestored(int start, int end);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    struct ByteRange
+    // The formats of text that an undo or a redo may put back, kept by
+    // value: Scintilla puts text back without its styles.
+    struct KeptFormats
     {
-        long start = -1;
-        long end = -1;
-        void insert(long position, long length);
-        void remove(long position, long length);
-    };
-
-    // What a style shows: a color in the editor font, or, for pasted rich
-    // text, a color in the run's own font, size and weight.
-    struct StyleKey
-    {
-        Color color = 0;
-        std::optional<RtfCharFormat> pasted;
-
-        bool operator==(const StyleKey &) const = default;
-        friend size_t qHash(const StyleKey &key, size_t seed = 0)
+        struct Run
         {
-            if (!key.pasted)
-                return qHashMulti(seed, key.color);
-            const RtfCharFormat &f = *key.pasted;
-            return qHashMulti(seed, key.color, f.fontName, f.halfPoints, f.bold, f.italic,
-                              f.underline);
-        }
+            long offset;
+            long length;
+            StyleTable::Key key;
+        };
+        bool byUndo; // the text of a deletion; else of a rich-text paste, for redo
+        long position;
+        long length;
+        size_t hash;
+        QList<Run> runs;
     };
 
     void onModified(int position, int modificationType, const char *text, int length);
+    void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
     void insertRuns(const QList<RtfRun> &runs);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
+    void keepFormatsOf(long position, long length);
+    void restoreStyles(long position, long length, const char *text, bool byUndo);
+    void styleByRule(long start, long length);
 
     long bytePosition(int position, bool takeInPair = false) const;
     int codeUnitPosition(long bytePosition) const;
     void styleBytes(long start, long length, int style);
-    int styleFor(Color color);
-    int styleFor(const RtfCharFormat &format);
-    int allocateStyle(const StyleKey &key);
     void applyFont();
-    void applyFontTo(int style);
-    void applyKeyFont(const StyleKey &key, int style);
     void applyStrikethrough(long start, long length);
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
@@ -136,13 +136,17 @@ private:
     Color m_textColor = 0;
     Color m_tagColor = 0;
     Color m_backColor = 0xFFFFFF;
-    QHash<StyleKey, int> m_allocatedStyles;
+    StyleTable m_styles;
     int m_insertionStyle = 0;
+    std::function<bool(char32_t)> m_isTag;
+    std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
+    QList<KeptFormats> m_keptFormats;
     RichTextFont m_font;
     // None for a new document, never loaded or saved.
     std::optional<DocumentCodec::Encoding> m_encoding;
     bool m_loading = false;
     bool m_pastingRichText = false;
     bool m_inInputMethod = false;
-    ByteRange m_restored;
+    // A key is inserting what it types: it takes the insertion style.
+    bool m_typing = false;
 };

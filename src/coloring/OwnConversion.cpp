@@ -1,0 +1,39 @@
+#include "OwnConversion.h"
+
+#include "RtfMake.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// A run's colors are the only bytes that depend on the tag set.
+constexpr QByteArrayView kTagRun = R"(\plain\f2\fs23\cf1 )";
+constexpr QByteArrayView kTextRun = R"(\plain\f2\fs23\cf0 )";
+// The builder's header ends its font table here, just before the colors.
+constexpr QByteArrayView kColorTable = R"(}}{\colortbl)";
+
+} // namespace
+
+bool IsOwnConversion(const QString &text, QByteArrayView rtf)
+{
+    static const QRegularExpression colorTable(
+        uR"(^\{\\colortbl\\red(\d+)\\green(\d+)\\blue(\d+);\\red(\d+)\\green(\d+)\\blue(\d+);\})"_qs);
+    const qsizetype at = rtf.indexOf(kColorTable);
+    if (at < 0)
+        return false;
+    const QString table
+        = QString::fromLatin1(rtf.sliced(at + 2, std::min<qsizetype>(rtf.size() - at - 2, 80)));
+    const QRegularExpressionMatch match = colorTable.match(table);
+    if (!match.hasMatch())
+        return false;
+    const auto color = [&](int first) {
+        return Color(match.captured(first).toUInt() | match.captured(first + 1).toUInt() << 8
+                     | match.captured(first + 2).toUInt() << 16);
+    };
+    const QByteArray expected = RtfMake(text, { color(1), color(4), QString() });
+    if (expected.size() != rtf.size())
+        return false;
+    QByteArray runs = rtf.toByteArray();
+    runs.replace(kTagRun, kTextRun);
+    return runs == expected;
+}

@@ -1,0 +1,100 @@
+#include "AppDir.h"
+#include "ApplicationSetup.h"
+#include "Cp932.h"
+#include "EditorColors.h"
+#include "Form1.h"
+#include "RichTextBox.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Romaji typed by real keys (xdotool) into a real input method (ibus with
+// Mozc), converted and committed into the main window's editor.
+namespace {
+constexpr Color kText = 0x000000;
+constexpr Color kTag = 0x0000FF;
+constexpr int kTimeout = 20000;
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"xdotool"_qs, arguments);
+    return process.waitForStarted()
+        && QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout)
+        && process.exitCode() == 0;
+}
+} // namespace
+
+class TestInputMethodX11 : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The program's own set-up around the application, as main() does it.
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
+private:
+    QTemporaryDir m_programDir;
+
+private slots:
+    void initTestCase()
+    {
+        ApplicationSetup::afterApplication();
+        QCOMPARE(qEnvironmentVariable("QT_IM_MODULE"), u"ibus"_qs);
+        QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[TextColor]\r\ntxt=0\r\nTag=255\r\nTags=" + Cp932::encode(u"＜＞本"_qs)
+                  + "\r\n");
+        ini.close();
+        AppDir::setOverride(m_programDir.path());
+    }
+
+    void convertedRomajiIsCommittedByTheTagRule()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        RichTextBox &box = *form.RichTextBox1;
+        box.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        // Mozc starts in direct input; its Hiragana key turns kana on, once
+        // the window's input context has reached ibus.
+        for (;;) {
+            QVERIFY(xdotool({ u"key"_qs, u"Hiragana"_qs, u"a"_qs }));
+            QTRY_VERIFY_WITH_TIMEOUT(!box.Text().isEmpty(), kTimeout);
+            if (box.Text() == u"あ"_qs)
+                break;
+            QCOMPARE(box.Text(), u"a"_qs);
+            QVERIFY(xdotool({ u"key"_qs, u"BackSpace"_qs }));
+            QTRY_VERIFY_WITH_TIMEOUT(box.Text().isEmpty(), kTimeout);
+        }
+        QVERIFY(xdotool({ u"key"_qs, u"Escape"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(box.Text().isEmpty(), kTimeout);
+
+        QSignalSpy changes(&box, &RichTextBox::Change);
+        QVERIFY(xdotool({ u"type"_qs, u"--delay"_qs, u"50"_qs, u"<a>"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"＜あ＞"_qs, kTimeout);
+        QVERIFY(xdotool({ u"key"_qs, u"Return"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), kTimeout);
+
+        changes.clear();
+        QVERIFY(xdotool({ u"type"_qs, u"--delay"_qs, u"50"_qs, u"nihonn"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"＜あ＞にほん"_qs, kTimeout);
+        QVERIFY(xdotool({ u"key"_qs, u"space"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"＜あ＞日本"_qs, kTimeout);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(xdotool({ u"key"_qs, u"Return"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), kTimeout);
+
+        QCOMPARE(box.Text(), u"＜あ＞日本"_qs);
+        QCOMPARE(colorPattern(box, kText, kTag), u"T.T.T"_qs);
+    }
+};
+
+QTEST_MAIN(TestInputMethodX11)
+#include "tst_inputmethodx11.moc"
