@@ -27,8 +27,8 @@ bool IsOwnConversion(const QString &text, QByteArrayView rtf)
     if (!match.hasMatch())
         return false;
     const auto color = [&](int first) {
-        return Color(match.captured(first).toUInt() | match.captured(first + 1).toUInt() << 8
-                     | match.captured(first + 2).toUInt() << 16);
+        return colorFromRgb(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+                            match.captured(first + 2).toInt());
     };
     const QByteArray expected = RtfMake(text, { color(1), color(4), QString() });
     if (expected.size() != rtf.size())
