@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CodePoint.h"
 #include "Cp932.h"
+#include "FileCheck.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
 #include "MetaCharset.h"
@@ -210,6 +211,7 @@ void RichTextBox::setBackColor(Color color)
 
 void RichTextBox::LoadFile(const QString &path)
 {
+    FileCheck::checkDocument(path, kSource);
     DocumentCodec::Encoding encoding;
     std::optional<DocumentCodec::LineEnding> ending;
     // Each form of the text is let go as soon as the next is made: a large
