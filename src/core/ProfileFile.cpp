@@ -171,11 +171,14 @@ std::optional<QByteArray> readBytes(const QString &path)
 }
 
 // QSaveFile writes through a link to the file it leads to, so a link to
-// the settings stays a link.
+// the settings stays a link. Its commit() misses a failure of the last,
+// buffered write (a full disk) and puts an empty file in place of the old:
+// the explicit flush catches it, and the old file stays.
 bool saveBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit();
 }
 
 // A line break would split the entry, and a character the code page lacks

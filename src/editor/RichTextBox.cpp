@@ -298,7 +298,10 @@ void RichTextBox::writeFile(const QString &path, QStringView text,
 {
     const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // commit() misses a failed last write (a full disk) and would put an
+    // empty file in place of the old one: flush() reports it.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.commit())
         throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
 }
 
