@@ -104,6 +104,9 @@ wait "$zelk_pid" || fail "zelk exited with $?"
 settings="$home/.config/zelk/zelk.ini"
 [ -f "$settings" ] || fail "no settings in the user's config folder"
 grep -q "FontSize=10.5" "$settings" || fail "the font was not stored"
+# The copy came from the prepared file, found in ../share/zelk.
+LC_ALL=C grep -qF "$(LC_ALL=C grep '^Filter=' "$prefix/share/zelk/zelk.ini")" "$settings" ||
+    fail "the user's settings are no copy of the prepared ones"
 # The settings file is code page 932.
 stored_name=$(printf 'Filename=%s' "$page" | iconv -f UTF-8 -t CP932)
 LC_ALL=C grep -qF "$stored_name" "$settings" || fail "the opened file's name was not stored"
