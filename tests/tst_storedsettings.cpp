@@ -6,7 +6,10 @@
 #include "StoredSettings.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +112,17 @@ private slots:
                 prepared = QString::number(prepared.toDouble());
             QCOMPARE(effective(code), prepared);
         }
+    }
+
+    void withoutThePreparedFontTheSystemsFixedPitchFontIsUsed()
+    {
+        putIni("[RtxtCaption]\r\nFontName=No Such Font 932\r\n");
+        const QStringList substitutes = QFont::substitutes(u"ＭＳ ゴシック"_qs);
+        QFont::removeSubstitutions(u"ＭＳ ゴシック"_qs);
+        const auto restore
+            = qScopeGuard([&] { QFont::insertSubstitutions(u"ＭＳ ゴシック"_qs, substitutes); });
+        QCOMPARE(StoredSettings::Font().Name,
+                 QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     }
 
     void eachKeyFallsBackOnItsOwn_data()

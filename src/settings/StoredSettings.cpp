@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <optional>
 
 namespace {
@@ -42,7 +43,12 @@ RichTextFont StoredSettings::Font()
 {
     RichTextFont font;
     const QString name = Module1::IniRead(QStringLiteral("1"));
-    font.Name = FontExists(name) ? name : Module1::PreparedValue(QStringLiteral("1"));
+    const QString prepared = Module1::PreparedValue(QStringLiteral("1"));
+    // Without the prepared font either, the system's fixed-pitch font: Qt's
+    // own fallback is a proportional one.
+    font.Name = FontExists(name) ? name
+        : FontExists(prepared)   ? prepared
+                                 : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     font.Size = valueOf(QStringLiteral("2"), FontSizeFromSetting);
     font.Bold = booleanOf(QStringLiteral("3"));
     font.Italic = booleanOf(QStringLiteral("4"));
