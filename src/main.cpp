@@ -12,5 +12,8 @@ int main(int argc, char *argv[])
 
     Form1 window;
     window.show();
+    // A file manager starts the program with the file to open, and nothing more.
+    if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1)
+        window.OpenAtStart(arguments.at(1));
     return app.exec();
 }

@@ -65,6 +65,36 @@ private slots:
         QCOMPARE(AppDir::settingsFile(), QDir(dir.path()).filePath(u"zelk.ini"_qs));
     }
 
+    void preparedFilesAreFoundBesideTheProgramOrInShareZelk_data()
+    {
+        QTest::addColumn<bool>("beside");
+
+        QTest::newRow("beside the program") << true;
+        QTest::newRow("installed: ../share/zelk") << false;
+    }
+    void preparedFilesAreFoundBesideTheProgramOrInShareZelk()
+    {
+        QFETCH(bool, beside);
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(u"bin"_qs)
+                && QDir(prefix.path()).mkpath(u"share/zelk"_qs));
+        const QString probe = prefix.filePath(u"bin/appdir_probe"_qs);
+        QVERIFY(QFile::copy(QStringLiteral(ZELK_APPDIR_PROBE), probe));
+        const QString prepared
+            = prefix.filePath(beside ? u"bin/zelk.ini"_qs : u"share/zelk/zelk.ini"_qs);
+        QFile file(prepared);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        QProcess process;
+        process.start(probe, {});
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 0);
+        const QString chosen
+            = QString::fromLocal8Bit(process.readAllStandardOutput()).section(u'\n', 0, 0);
+        QCOMPARE(QFileInfo(chosen).canonicalFilePath(), QFileInfo(prepared).canonicalFilePath());
+    }
+
     void readOnlyProgramFolderUsesACopyInTheConfigFolder()
     {
         QTemporaryDir dir;

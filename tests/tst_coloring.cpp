@@ -29,7 +29,6 @@ private slots:
         QTest::newRow("anchor with href")
             << u"<>/="_qs << u"<a href=\"x\">"_qs << u"T......T...T"_qs;
         QTest::newRow("closing tag") << u"<>/="_qs << u"</a>"_qs << u"TT.T"_qs;
-        QTest::newRow("empty tag set") << QString() << u"<a>"_qs << u"..."_qs;
         QTest::newRow("both cases in the set") << u"aB"_qs << u"abAB"_qs << u"T..T"_qs;
         QTest::newRow("only the lower case") << u"a"_qs << u"aA"_qs << u"T."_qs;
         QTest::newRow("double-byte tag character") << u"「"_qs << u"「あ」"_qs << u"T.."_qs;
@@ -50,7 +49,7 @@ private slots:
         QCOMPARE(ColoredForm::colors(*form), expected);
     }
 
-    void storedColorThatIsNoNumberLeavesTheDefault_data()
+    void storedColorThatIsNoNumberTakesThePreparedOne_data()
     {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<Color>("text");
@@ -58,15 +57,16 @@ private slots:
         QTest::addColumn<Color>("back");
 
         QTest::newRow("words") << QByteArray("txt=red\r\nTag=blue\r\nBack=white") << Color(0)
-                               << Color(0) << Color(0xFFFFFF);
+                               << Color(0xFF0000) << Color(0xFFFFFF);
         QTest::newRow("digits then letters") << QByteArray("txt=12abc\r\nTag=255\r\nBack=1x")
                                              << Color(0) << Color(255) << Color(0xFFFFFF);
+        // Only the form Windows programs wrote is hexadecimal.
         QTest::newRow("hexadecimal") << QByteArray("txt=0x80\r\nTag=&HFF\r\nBack=16711680")
-                                     << Color(0) << Color(0) << Color(0xFF0000);
+                                     << Color(0) << Color(0xFF) << Color(0xFF0000);
         QTest::newRow("beyond 32 bits") << QByteArray("txt=4294967296\r\nTag=128\r\nBack=")
                                         << Color(0) << Color(128) << Color(0xFFFFFF);
     }
-    void storedColorThatIsNoNumberLeavesTheDefault()
+    void storedColorThatIsNoNumberTakesThePreparedOne()
     {
         QFETCH(QByteArray, stored);
         QFETCH(Color, text);

@@ -122,6 +122,48 @@ private slots:
         }
     }
 
+    // Found by the fuzzer: Qt's decoder dropped the odd byte of FE FF 9A.
+    void bytesThatAreNoTextInTheirEncodingAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("description");
+
+        const QString undecodable = u"%1 として読めないバイトがあります。"_qs;
+        QTest::newRow("utf-16be, odd byte at the end")
+            << QByteArray("\xFE\xFF\x9A") << undecodable.arg(u"UTF-16BE");
+        QTest::newRow("utf-16le, lone high surrogate")
+            << QByteArray("\xFF\xFE\x3D\xD8<\0", 6) << undecodable.arg(u"UTF-16LE");
+        QTest::newRow("utf-16be, lone low surrogate")
+            << QByteArray("\xFE\xFF\xDE\x00", 4) << undecodable.arg(u"UTF-16BE");
+        QTest::newRow("utf-8 bom, then a broken sequence") << QByteArray("\xEF\xBB\xBF"
+                                                                         "a\xE3\x81")
+                                                           << undecodable.arg(u"UTF-8 (BOM)");
+        QTest::newRow("utf-8 bom, then an encoded surrogate")
+            << QByteArray("\xEF\xBB\xBF\xED\xA0\x80") << undecodable.arg(u"UTF-8 (BOM)");
+        const QString binary
+            = u"テキスト ファイルではないため開けません (%1 行目に NUL 文字があります)。"_qs;
+        QTest::newRow("NUL in code page 932")
+            << QByteArray("<p>\r\n\x82\xA0\0", 8) << binary.arg(2);
+        QTest::newRow("NUL in utf-8") << QByteArray("\xE3\x81\x82\n\n\0", 6) << binary.arg(3);
+        QTest::newRow("utf-16 without its mark") << QByteArray("<\0p\0>\0", 6) << binary.arg(1);
+        QTest::newRow("NUL in utf-16le") << QByteArray("\xFF\xFE\0\0", 4) << binary.arg(1);
+        QTest::newRow("start of a PNG image")
+            << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << binary.arg(3);
+    }
+    void bytesThatAreNoTextInTheirEncodingAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, description);
+
+        try {
+            DocumentCodec::decode(bytes, DocumentCodec::detect(bytes), u"RichTextBox"_qs);
+            QFAIL("no error");
+        } catch (const AppError &error) {
+            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+            QCOMPARE(error.description(), description);
+        }
+    }
+
     void unicodeEncodingsHoldEveryCharacter()
     {
         const QString text = u"😀한é"_qs;

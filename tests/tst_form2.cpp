@@ -167,11 +167,11 @@ private slots:
 
         QTest::newRow("stored") << kStored << Color(255) << Color(65280) << u"<>"_qs
                                 << Color(16711680);
-        QTest::newRow("no file: black on white")
-            << QByteArray() << Color(0) << Color(0) << QString() << Color(0xFFFFFF);
-        QTest::newRow("not numbers: black on white")
+        QTest::newRow("no file: the prepared values")
+            << QByteArray() << Color(0) << Color(0xFF0000) << u"<>/=\"'&;"_qs << Color(0xFFFFFF);
+        QTest::newRow("not numbers: the prepared colors")
             << QByteArray("[TextColor]\r\ntxt=red\r\nTag=\r\nTags=<>\r\nBack=0xFF\r\n") << Color(0)
-            << Color(0) << u"<>"_qs << Color(0xFFFFFF);
+            << Color(0xFF0000) << u"<>"_qs << Color(0xFFFFFF);
     }
     void opensWithTheStoredValues()
     {
@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("new section written in order: 21, 22, 23, 24")
             << QByteArray("[Sys]\r\nFilter=a\r\n") << u"<>"_qs
             << "[Sys]\r\nFilter=a\r\n[TextColor]\r\ntxt=" + kChosenSetting
-                + "\r\nTag=0\r\nTags=<>\r\nBack=16777215\r\n";
+                + "\r\nTag=16711680\r\nTags=<>\r\nBack=16777215\r\n";
         QTest::newRow("signed decimal, unreadable back stored as white")
             << QByteArray("[TextColor]\r\ntxt=1\r\nTag=-16777216\r\nTags=<>\r\nBack=x\r\n")
             << u"<>"_qs

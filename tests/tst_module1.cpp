@@ -158,7 +158,12 @@ private slots:
         for (const KeyCode &entry : KeyCodeTable) {
             QVERIFY2(ProfileFile::read(shipped, entry.section, entry.key, missing) != missing,
                      qPrintable(u"%1/%2"_qs.arg(entry.section, entry.key)));
+            // The compiled-in values stand in for the shipped file's.
+            QCOMPARE(ProfileFile::read(shipped, entry.section, entry.key),
+                     entry.prepared.toString());
+            QCOMPARE(PreparedValue(entry.code.toString()), entry.prepared.toString());
         }
+        QCOMPARE(PreparedValue(u"99"_qs), QString());
     }
 
     void unknownCodeReadsEmptyAndWritesNothing_data()

@@ -1,7 +1,10 @@
 #include "Cp932.h"
 #include "ProfileFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -233,6 +236,64 @@ private slots:
         const QString path = m_dir.filePath(u"missing/zelk.ini"_qs);
         QVERIFY(!ProfileFile::write(path, u"S", u"k", u"v"));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // Far larger than a settings file can be: read as missing, never written.
+    void oversizedFileReadsAsMissingAndIsLeftAlone()
+    {
+        QByteArray big("[S]\r\nk=v\r\n");
+        big += QByteArray(ProfileFile::kMaxSize, ';');
+        putBytes(iniPath(), big);
+        QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"new"));
+        QCOMPARE(bytesOf(iniPath()), big);
+
+        big.truncate(ProfileFile::kMaxSize);
+        putBytes(iniPath(), big);
+        QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), u"v"_qs);
+    }
+
+    void aLinkToTheFileIsReadAndWrittenThrough()
+    {
+        const QString target = m_dir.filePath(u"real.ini"_qs);
+        putBytes(target, "[S]\r\nk=v\r\n");
+        QFile::remove(iniPath());
+        QVERIFY(QFile::link(target, iniPath()));
+        QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), u"v"_qs);
+        QVERIFY(ProfileFile::write(iniPath(), u"S", u"k", u"w"));
+        QVERIFY(QFileInfo(iniPath()).isSymLink());
+        QCOMPARE(bytesOf(target), QByteArray("[S]\r\nk=w\r\n"));
+        QFile::remove(iniPath());
+        QFile::remove(target);
+    }
+
+    void aPathThatIsNoFileIsNeitherReadNorWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+
+        QTest::newRow("folder") << u"folder"_qs;
+        QTest::newRow("dangling link") << u"dangling"_qs;
+        QTest::newRow("looping link") << u"loop"_qs;
+    }
+    void aPathThatIsNoFileIsNeitherReadNorWritten()
+    {
+        QFETCH(QString, kind);
+        QFile::remove(iniPath());
+        const QString gone = m_dir.filePath(u"gone.ini"_qs);
+        if (kind == u"folder")
+            QVERIFY(QDir(m_dir.path()).mkdir(u"zelk.ini"_qs));
+        else
+            QVERIFY(QFile::link(kind == u"loop" ? iniPath() : gone, iniPath()));
+        const auto cleanup = qScopeGuard([&] {
+            QDir(iniPath()).removeRecursively();
+            QFile::remove(iniPath());
+        });
+
+        QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"v"));
+        // Nothing was made where the link leads, and the link stays.
+        QVERIFY(!QFile::exists(gone));
+        QCOMPARE(QFileInfo(iniPath()).isSymLink(), kind != u"folder");
     }
 
     void valueThatCannotBeStoredIsRefused_data()

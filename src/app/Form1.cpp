@@ -3,10 +3,10 @@
 #include "AppDir.h"
 #include "AppError.h"
 #include "Browser.h"
-#include "ColorSetting.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
 #include "EditorLayout.h"
+#include "FileCheck.h"
 #include "FontSetting.h"
 #include "Form2.h"
 #include "MessageBox.h"
@@ -17,6 +17,7 @@
 #include "RichTextBox.h"
 #include "ScratchFile.h"
 #include "SetColor.h"
+#include "StoredSettings.h"
 #include "Twips.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -39,6 +41,9 @@ constexpr int kToolButtonWidth = 345;
 constexpr int kToolButtonHeight = 330;
 const QString kDefaultTmpFileName = QStringLiteral("zelktmpfile.tmp");
 const QString kHelpFile = QStringLiteral("zelk.hlp");
+// A window's pixel buffers grow with its area: at 32767 x 32767 one takes
+// 4 GiB, where the preview's software renderer has been seen to fail.
+constexpr int kMaxWindowSide = 8192;
 
 // The images are drawn on silver, which stands for transparent.
 QIcon iconFromImage(const QString &path)
@@ -75,6 +80,7 @@ Form1::Form1(QWidget *parent)
     placeInTwips(Command4, 240, 3030, 1755, 435);
     placeInTwips(RichTextBox1, 2280, 420, 6555, 4965);
     resize(twipsToPixels(kClientWidth, logicalDpi()), twipsToPixels(kClientHeight, logicalDpi()));
+    setMaximumSize(kMaxWindowSide, kMaxWindowSide);
 
     // Tab goes through the preview's buttons left to right, top to bottom.
     setTabOrder(Command3, Command2);
@@ -149,40 +155,42 @@ void Form1::createToolbar()
 
 void Form1::Form_Load()
 {
-    // A value that does not convert keeps what the editor had.
-    RichTextFont font = RichTextBox1->Font();
-    font.Name = Module1::IniRead(QStringLiteral("1"));
-    font.Size = FontSizeFromSetting(Module1::IniRead(QStringLiteral("2"))).value_or(font.Size);
-    font.Bold = BooleanFromSetting(Module1::IniRead(QStringLiteral("3"))).value_or(font.Bold);
-    font.Italic = BooleanFromSetting(Module1::IniRead(QStringLiteral("4"))).value_or(font.Italic);
-    font.Strikethrough
-        = BooleanFromSetting(Module1::IniRead(QStringLiteral("5"))).value_or(font.Strikethrough);
-    font.Underline
-        = BooleanFromSetting(Module1::IniRead(QStringLiteral("6"))).value_or(font.Underline);
-    RichTextBox1->setFont(font);
-
-    CommonDialog1.FileName = Module1::IniRead(QStringLiteral("11"));
-
+    RichTextBox1->setFont(StoredSettings::Font());
+    CommonDialog1.FileName = StoredSettings::FileName();
     readColorSettings();
+    FileFilter = StoredSettings::Filter();
+    TmpFileName = StoredSettings::TmpFileName();
 
-    FileFilter = Module1::IniRead(QStringLiteral("31"));
-    TmpFileName = Module1::IniRead(QStringLiteral("32")).trimmed();
-    if (TmpFileName.isEmpty())
-        TmpFileName = kDefaultTmpFileName;
-
-    WebBrowser1->Navigate(QDir(AppDir::path()).filePath(QStringLiteral("index.html")));
+    showStartPage();
     setDocumentPath(QString());
     RichTextChgFlg = true;
+
+    // Said once, when the window is there to say it over.
+    if (const QString problem = StoredSettings::problem(); !problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem] {
+            MessageBox::show(this, problem, MessageBox::OkOnly | MessageBox::Exclamation,
+                             QStringLiteral("zelk"));
+        });
+}
+
+void Form1::showStartPage()
+{
+    const QString page = QDir(AppDir::path()).filePath(QStringLiteral("index.html"));
+    const FileCheck::Problem problem = FileCheck::problemOf(page);
+    if (problem == FileCheck::Problem::None)
+        WebBrowser1->Navigate(page);
+    else
+        WebBrowser1->ShowNotice(QStringLiteral("スタート ページを表示できません"),
+                                QStringLiteral("%1 (%2)").arg(FileCheck::describe(problem),
+                                                              QDir::toNativeSeparators(page)));
 }
 
 void Form1::readColorSettings()
 {
-    // A value that is not a number keeps what the window had.
-    TextColor = ColorFromSetting(Module1::IniRead(QStringLiteral("21"))).value_or(TextColor);
-    TextTagColor = ColorFromSetting(Module1::IniRead(QStringLiteral("22"))).value_or(TextTagColor);
-    TextTag = Module1::IniRead(QStringLiteral("23"));
-    if (const auto back = ColorFromSetting(Module1::IniRead(QStringLiteral("24"))))
-        RichTextBox1->setBackColor(*back);
+    TextColor = StoredSettings::TextColor();
+    TextTagColor = StoredSettings::TagColor();
+    TextTag = StoredSettings::Tags();
+    RichTextBox1->setBackColor(StoredSettings::BackColor());
     RichTextBox1->setStyleColors(TextColor, TextTagColor);
     ApplyTagRule(*RichTextBox1, tagColoring());
 }
@@ -256,7 +264,9 @@ bool Form1::AskSaveChanges(bool withFilter)
             CommonDialog3.Filter = FileFilter;
         CommonDialog3.FileName = DocumentPath();
         CommonDialog3.ShowSave();
+        confirmOverwrite(CommonDialog3.FileName);
         RichTextBox1->SaveFile(CommonDialog3.FileName);
+        m_documentStamp = FileStamp::of(CommonDialog3.FileName);
         RichTextChgFlg = true;
         return true;
     case MessageBox::No:
@@ -334,6 +344,16 @@ void Form1::Save()
             saveAsCommand();
         else
             saveDocument(DocumentPath());
+    });
+}
+
+void Form1::OpenAtStart(const QString &path)
+{
+    CommandGuard::run(this, [this, path] {
+        const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        loadDocument(file, RichTextChgFlg);
+        CommonDialog1.FileName = file;
+        WebBrowser1->Navigate(file);
     });
 }
 
@@ -454,16 +474,36 @@ void Form1::loadDocument(const QString &path, bool unchangedBefore)
         throw;
     }
     setDocumentPath(path);
+    m_documentStamp = FileStamp::of(path);
     RichTextChgFlg = true;
 }
 
 void Form1::saveDocument(const QString &path)
 {
+    confirmOverwrite(path);
     RichTextBox1->SaveFile(path);
+    m_documentStamp = FileStamp::of(path);
     WebBrowser1->Navigate(path);
     setDocumentPath(path);
     RichTextBox1->setFocus();
     RichTextChgFlg = true;
+}
+
+void Form1::confirmOverwrite(const QString &path)
+{
+    // Only the document's own file: the save dialog asks about any other.
+    if (!m_documentStamp || QFileInfo(path) != QFileInfo(DocumentPath()))
+        return;
+    const std::optional<FileStamp> now = FileStamp::of(path);
+    if (!now || *now == *m_documentStamp)
+        return;
+    if (MessageBox::show(this,
+                         QStringLiteral("%1\nは、開いた後にほかのプログラムで変更されています。"
+                                        "上書きしますか?")
+                             .arg(QDir::toNativeSeparators(path)),
+                         MessageBox::YesNo | MessageBox::Exclamation, QStringLiteral("Vombrel"))
+        != MessageBox::Yes)
+        throw AppError(AppError::Cancelled, QStringLiteral("Form1"), QString());
 }
 
 void Form1::whileEditorHidden(const std::function<void()> &work)

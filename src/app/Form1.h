@@ -2,10 +2,12 @@
 
 #include "Color.h"
 #include "CommonDialog.h"
+#include "FileStamp.h"
 #include "TagColoring.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class Browser;
 class QAction;
@@ -50,6 +52,9 @@ public:
     void Toolbar1_ButtonClick(int index);
     // Saves to the document's path without a dialog; save as when it has none.
     void Save();
+    // Opens the file named on the command line as the open command would,
+    // without its dialog; an error is reported as the command's would be.
+    void OpenAtStart(const QString &path);
 
     void Command1_Click();
     void Command2_Click();
@@ -88,6 +93,8 @@ private:
 
     void loadDocument(const QString &path, bool unchangedBefore);
     void saveDocument(const QString &path);
+    void confirmOverwrite(const QString &path);
+    void showStartPage();
     void whileEditorHidden(const std::function<void()> &work);
     void readColorSettings();
     void storeSettings();
@@ -96,4 +103,7 @@ private:
     void createShortcuts();
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     qreal logicalDpi() const;
+
+    // The document's file as zelk last read or wrote it.
+    std::optional<FileStamp> m_documentStamp;
 };

@@ -12,6 +12,7 @@ class AppError : public std::exception
 {
 public:
     enum Number : int {
+        OutOfMemory = 7,
         FileNotFound = 53,
         DiskFull = 61,
         PermissionDenied = 70,

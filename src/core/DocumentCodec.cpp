@@ -81,6 +81,37 @@ AppError undecodable(QByteArrayView bytes, qsizetype offset, const QString &sour
                  .arg(offset + 1) };
 }
 
+AppError undecodable(DocumentCodec::Encoding encoding, const QString &source)
+{
+    return { DocumentCodec::kUndecodableBytes, source,
+             QStringLiteral("%1 として読めないバイトがあります。")
+                 .arg(DocumentCodec::encodingName(encoding)) };
+}
+
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Text holds no NUL; images, archives, programs and UTF-16 without its
+// mark all do. Shown, such a file is garbage, and saved back it is damaged.
+void refuseBinary(const QString &text, const QString &source)
+{
+    const qsizetype position = text.indexOf(QChar::Null);
+    if (position < 0)
+        return;
+    throw AppError(DocumentCodec::kBinaryContent, source,
+                   QStringLiteral("テキスト ファイルではないため開けません (%1 行目に NUL "
+                                  "文字があります)。")
+                       .arg(lineOf(text, position)));
+}
+
 AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
                      const QString &source)
 {
@@ -110,14 +141,27 @@ DocumentCodec::Encoding DocumentCodec::detect(QByteArrayView bytes)
 
 QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QString &source)
 {
+    QString text;
     if (encoding == Encoding::Cp932) {
         if (const auto offset = Cp932::firstUndecodable(bytes))
             throw undecodable(bytes, *offset, source);
-        return Cp932::decode(bytes);
+        text = Cp932::decode(bytes);
+    } else {
+        const QByteArrayView body = bytes.sliced(bomOf(encoding).size());
+        // The mark is ours to strip; a second one belongs to the text.
+        QStringDecoder decoder(unicodeEncodingOf(encoding),
+                               QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(body);
+        // Qt's decoder drops a byte cut off at the end and lets lone
+        // surrogates through: either would be saved back as other bytes.
+        const bool cutOff = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE
+            ? body.size() % 2 != 0
+            : !body.isValidUtf8();
+        if (cutOff || decoder.hasError() || hasLoneSurrogate(text))
+            throw undecodable(encoding, source);
     }
-    // The mark is ours to strip; a second one belongs to the text.
-    QStringDecoder decoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes.sliced(bomOf(encoding).size()));
+    refuseBinary(text, source);
+    return text;
 }
 
 QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QString &source)

@@ -18,6 +18,9 @@ public:
     // The error number of a load refused because the bytes are no text in
     // the detected encoding (code page 932 bytes that start no character).
     static constexpr int kUndecodableBytes = 5;
+    // The error number of a load refused because the file holds a NUL
+    // character, which no text has: it is no text file.
+    static constexpr int kBinaryContent = 5;
 
     // A byte order mark decides; else valid UTF-8 with at least one
     // non-ASCII byte is UTF-8; everything else (plain ASCII included) is
@@ -25,7 +28,9 @@ public:
     static Encoding detect(QByteArrayView bytes);
     // Throws AppError (kUndecodableBytes) naming the line and byte offset of
     // the first code page 932 byte that starts no character: such a byte
-    // cannot be shown, and no character would save it back.
+    // cannot be shown, and no character would save it back. Throws it too
+    // for bytes that are no UTF-8 or UTF-16 after such a mark, and
+    // kBinaryContent for a NUL character.
     static QString decode(QByteArrayView bytes, Encoding encoding, const QString &source);
     // Throws AppError (kUnencodableCharacter) naming the first character
     // the encoding cannot hold and its line; line endings are kept as they are.

@@ -1,12 +1,12 @@
 #include "ProfileFile.h"
 
 #include "Cp932.h"
+#include "FileCheck.h"
 
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -150,21 +150,35 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
 }
 
 // The bytes of the file; empty when it does not exist, nothing when it
-// exists but cannot be read.
+// cannot be read or is no settings file.
 std::optional<QByteArray> readBytes(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return file.readAll();
-    if (!file.exists())
+    switch (FileCheck::problemOf(path)) {
+    case FileCheck::Problem::None:
+        break;
+    case FileCheck::Problem::Missing:
         return QByteArray();
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ProfileFile::kMaxSize)
+        return std::nullopt;
+    QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > ProfileFile::kMaxSize)
+        return std::nullopt;
+    return bytes;
 }
 
+// QSaveFile writes through a link to the file it leads to, so a link to
+// the settings stays a link. Its commit() misses a failure of the last,
+// buffered write (a full disk) and puts an empty file in place of the old:
+// the explicit flush catches it, and the old file stays.
 bool saveBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit();
 }
 
 // A line break would split the entry, and a character the code page lacks
@@ -189,23 +203,36 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
-    const Lines lines = splitLines(readBytes(path).value_or(QByteArray()));
+    return readFrom(readBytes(path).value_or(QByteArray()), section, key, defaultValue);
+}
+
+bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
+                        QStringView value)
+{
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return false;
+    const std::optional<QByteArray> written = writtenTo(*bytes, section, key, value);
+    return written && saveBytes(path, *written);
+}
+
+QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,
+                              const QString &defaultValue)
+{
+    const Lines lines = splitLines(bytes);
     const Position at = locate(lines, section, key);
     if (at.key < 0)
         return defaultValue;
     return parse(lines[at.key].text).value.value_or(defaultValue);
 }
 
-bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
-                        QStringView value)
+std::optional<QByteArray> ProfileFile::writtenTo(const QByteArray &bytes, QStringView section,
+                                                 QStringView key, QStringView value)
 {
     if (!isStorable(section) || !isStorable(key) || !isStorable(value))
-        return false;
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
-        return false;
+        return std::nullopt;
 
-    Lines lines = splitLines(*bytes);
+    Lines lines = splitLines(bytes);
     const Position at = locate(lines, section, key);
     const QByteArray encodedValue = Cp932::encode(value);
     if (at.key >= 0) {
@@ -219,5 +246,5 @@ bool ProfileFile::write(const QString &path, QStringView section, QStringView ke
         lines.append({ '[' + Cp932::encode(section) + ']', kCrLf });
         lines.append({ Cp932::encode(key) + '=' + encodedValue, kCrLf });
     }
-    return saveBytes(path, joinLines(lines));
+    return joinLines(lines);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // A profile (INI) file in code page 932, read and written by the rules of
 // the Windows profile functions, so that files users already have keep
@@ -15,9 +17,16 @@
 //
 // Writing changes one line or inserts one or two, and leaves every other
 // byte of the file as it was.
+//
+// A file larger than kMaxSize, a folder, or a link that leads nowhere is no
+// settings file: it reads as missing and is never written.
 class ProfileFile
 {
 public:
+    // Far more than any settings file holds; reading a larger one at every
+    // call would delay the start by seconds.
+    static constexpr qint64 kMaxSize = qint64(1) << 20;
+
     // The value of key in section, or defaultValue when the file, the
     // section or the key is missing, or the key's line has no "=".
     static QString read(const QString &path, QStringView section, QStringView key,
@@ -32,4 +41,11 @@ public:
     // folder, no permission), or when value holds a line break or a
     // character code page 932 cannot hold.
     static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
+
+    // The same two over the file's bytes.
+    static QString readFrom(const QByteArray &bytes, QStringView section, QStringView key,
+                            const QString &defaultValue = {});
+    // The bytes with value stored; none when the value cannot be stored.
+    static std::optional<QByteArray> writtenTo(const QByteArray &bytes, QStringView section,
+                                               QStringView key, QStringView value);
 };

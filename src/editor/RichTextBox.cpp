@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CodePoint.h"
+#include "FileCheck.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
 #include "MetaCharset.h"
@@ -221,6 +222,7 @@ void RichTextBox::setBackColor(Color color)
 
 void RichTextBox::LoadFile(const QString &path)
 {
+    FileCheck::checkDocument(path, kSource);
     DocumentCodec::Encoding encoding;
     std::optional<DocumentCodec::LineEnding> ending;
     // Each form of the text is let go as soon as the next is made: a large
@@ -308,7 +310,10 @@ void RichTextBox::writeFile(const QString &path, QStringView text,
 {
     const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // commit() misses a failed last write (a full disk) and would put an
+    // empty file in place of the old one: flush() reports it.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.commit())
         throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
 }
 

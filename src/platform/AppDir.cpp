@@ -25,8 +25,14 @@ bool canWrite(const QString &dir, const QString &file)
 
 QString AppDir::path()
 {
-    const QString &dir = overrideDir();
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+    if (const QString &dir = overrideDir(); !dir.isEmpty())
+        return dir;
+    const QDir program(QCoreApplication::applicationDirPath());
+    if (program.exists(kSettingsFileName))
+        return program.path();
+    const QString shared = program.absoluteFilePath(QStringLiteral("../share/zelk"));
+    return QFileInfo::exists(QDir(shared).filePath(kSettingsFileName)) ? QDir::cleanPath(shared)
+                                                                       : program.path();
 }
 
 QString AppDir::settingsFile()
@@ -38,13 +44,20 @@ QString AppDir::settingsFile()
 
     const QString userDir
         = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zelk"_qs;
-    QDir().mkpath(userDir);
+    if (!QDir().mkpath(userDir) || !QFileInfo(userDir).isWritable())
+        return prepared;
     const QString userFile = QDir(userDir).filePath(kSettingsFileName);
     // The copy keeps the prepared file's mode, which an installed copy may
     // have read-only.
     if (!QFileInfo::exists(userFile) && QFile::copy(prepared, userFile))
         QFile::setPermissions(userFile, QFile::permissions(userFile) | QFile::WriteOwner);
     return userFile;
+}
+
+bool AppDir::settingsKept()
+{
+    const QString file = settingsFile();
+    return canWrite(QFileInfo(file).absolutePath(), file);
 }
 
 void AppDir::setOverride(const QString &dir)

@@ -2,18 +2,24 @@
 
 #include <QString>
 
-// The folder that holds the program, and the settings file that goes with it.
+// The folder that holds the program's prepared files, and the settings file
+// that goes with it.
 class AppDir
 {
 public:
-    // The program's folder: the executable's, unless overridden.
+    // Where the prepared zelk.ini, index.html and zelk.hlp are: the
+    // executable's folder, or ../share/zelk from it when they are not there
+    // (an installed copy), unless overridden.
     static QString path();
 
-    // zelk.ini beside the program when its folder and file can be written;
+    // zelk.ini in path() when that folder and file can be written;
     // otherwise zelk.ini in the user's config folder ("zelk" under the
-    // generic config location), copied there from the one beside the
-    // program when it is not there yet.
+    // generic config location), copied there from the prepared one when it
+    // is not there yet; the prepared one itself, read-only, when the user
+    // has no config folder that can be written.
     static QString settingsFile();
+    // Whether changed settings can be stored in settingsFile().
+    static bool settingsKept();
 
     // Makes path() return dir instead of the executable's folder (tests use
     // a temporary folder); an empty dir restores the executable's folder.

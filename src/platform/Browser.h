@@ -15,6 +15,9 @@ public:
     void GoBack();
     void GoForward();
     QString LocationURL() const;
+    // A page of ours that says, in Japanese, why a page cannot be shown:
+    // in place of the engine's own error page, which is English.
+    void ShowNotice(const QString &title, const QString &text);
 
     static QUrl urlFor(const QString &target);
 };

@@ -2,6 +2,7 @@
 
 #include "AppDir.h"
 #include "AppError.h"
+#include "FileCheck.h"
 #include "QtColor.h"
 
 #include <QColorDialog>
@@ -134,10 +135,20 @@ void CommonDialog::ShowHelp()
     QString path = QDir::current().absoluteFilePath(name);
     if (!QFileInfo(path).isFile())
         path = QDir(AppDir::path()).absoluteFilePath(name);
-    if (!QFileInfo(path).isFile())
+    switch (const FileCheck::Problem problem = FileCheck::problemOf(path)) {
+    case FileCheck::Problem::None:
+        break;
+    case FileCheck::Problem::Missing:
         throw AppError(AppError::FileNotFound, kSource,
                        QStringLiteral("ヘルプ ファイルが見つかりません。 (%1)")
                            .arg(QDir::toNativeSeparators(path)));
+    default:
+        throw AppError(problem == FileCheck::Problem::Unreadable ? AppError::PermissionDenied
+                                                                 : AppError::PathFileAccess,
+                       kSource,
+                       QStringLiteral("ヘルプ ファイルを開けません。%1 (%2)")
+                           .arg(FileCheck::describe(problem), QDir::toNativeSeparators(path)));
+    }
     if (!m_helpWindow) {
         // A window of its own that goes with the window it was opened from.
         m_helpWindow = new QTextBrowser(m_parent);

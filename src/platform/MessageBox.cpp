@@ -40,6 +40,11 @@ int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QS
         box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if ((style & 0x7) == YesNo) {
+        box.addButton(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+        box.addButton(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.addButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -53,6 +58,8 @@ int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QS
     case QMessageBox::Ok:
         return Ok;
     default:
+        if ((style & 0x7) == YesNo)
+            return No;
         return (style & 0x7) == YesNoCancel ? Cancel : Ok;
     }
 }

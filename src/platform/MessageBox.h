@@ -12,6 +12,8 @@ public:
     enum Style : int {
         OkOnly = 0,
         YesNoCancel = 3,
+        // No is the default: the question is before something is overwritten.
+        YesNo = 4,
         Critical = 16,
         Question = 32,
         Exclamation = 48,

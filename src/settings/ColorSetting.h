@@ -5,15 +5,9 @@
 #include <QString>
 #include <optional>
 
-// Colors are stored as the signed decimal text of their 32-bit value.
-inline std::optional<Color> ColorFromSetting(const QString &text)
-{
-    bool ok = false;
-    const qint32 value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<Color>(Color(value)) : std::nullopt;
-}
+// Colors are stored as the signed decimal text of their 32-bit value; the
+// hexadecimal form Windows programs wrote, "&H0000FF" (with or without a
+// closing "&"), reads too. Anything else is none.
+std::optional<Color> ColorFromSetting(const QString &text);
 
-inline QString ColorToSetting(Color color)
-{
-    return QString::number(qint32(color));
-}
+QString ColorToSetting(Color color);

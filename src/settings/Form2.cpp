@@ -5,6 +5,7 @@
 #include "Module1.h"
 #include "PlaceInTwips.h"
 #include "QtColor.h"
+#include "StoredSettings.h"
 #include "Twips.h"
 
 #include <QLabel>
@@ -99,12 +100,10 @@ void Form2::setButtonColor(QPushButton *button, Color color)
 
 void Form2::Form_Load()
 {
-    // A value that is not a number keeps the field's own: black text and
-    // tags on white.
-    TextColor = ColorFromSetting(Module1::IniRead(QStringLiteral("21"))).value_or(TextColor);
-    TagColor = ColorFromSetting(Module1::IniRead(QStringLiteral("22"))).value_or(TagColor);
-    Text1->setText(Module1::IniRead(QStringLiteral("23")));
-    RtfBackColor = ColorFromSetting(Module1::IniRead(QStringLiteral("24"))).value_or(RtfBackColor);
+    TextColor = StoredSettings::TextColor();
+    TagColor = StoredSettings::TagColor();
+    Text1->setText(StoredSettings::Tags());
+    RtfBackColor = StoredSettings::BackColor();
     setButtonColor(Command1, TextColor);
     setButtonColor(Command2, TagColor);
     setButtonColor(Command5, RtfBackColor);

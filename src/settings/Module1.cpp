@@ -34,6 +34,12 @@ QString IniRead(const QString &code)
     return value.sliced(first - value.begin());
 }
 
+QString PreparedValue(const QString &code)
+{
+    const KeyCode *entry = findKeyCode(code);
+    return entry ? entry->prepared.toString() : QString();
+}
+
 void IniWrite(const QString &value, const QString &code)
 {
     const KeyCode *entry = findKeyCode(code);

@@ -12,27 +12,35 @@ struct KeyCode
     QStringView code;
     QStringView section;
     QStringView key;
+    // The value of the prepared zelk.ini, compiled in so that it holds even
+    // when that file is missing or broken.
+    QStringView prepared;
 };
 
 inline constexpr KeyCode KeyCodeTable[] = {
-    { u"1", u"RtxtCaption", u"FontName" },
-    { u"2", u"RtxtCaption", u"FontSize" },
-    { u"3", u"RtxtCaption", u"FontBold" },
-    { u"4", u"RtxtCaption", u"FontItalic" },
-    { u"5", u"RtxtCaption", u"FontStrikethru" },
-    { u"6", u"RtxtCaption", u"FontUnderline" },
-    { u"11", u"DataFile", u"Filename" },
-    { u"21", u"TextColor", u"txt" },
-    { u"22", u"TextColor", u"Tag" },
-    { u"23", u"TextColor", u"Tags" },
-    { u"24", u"TextColor", u"Back" },
-    { u"31", u"Sys", u"Filter" },
-    { u"32", u"Sys", u"TmpFileName" },
+    { u"1", u"RtxtCaption", u"FontName", u"ＭＳ ゴシック" },
+    { u"2", u"RtxtCaption", u"FontSize", u"10.5" },
+    { u"3", u"RtxtCaption", u"FontBold", u"False" },
+    { u"4", u"RtxtCaption", u"FontItalic", u"False" },
+    { u"5", u"RtxtCaption", u"FontStrikethru", u"False" },
+    { u"6", u"RtxtCaption", u"FontUnderline", u"False" },
+    { u"11", u"DataFile", u"Filename", u"" },
+    { u"21", u"TextColor", u"txt", u"0" },
+    { u"22", u"TextColor", u"Tag", u"16711680" },
+    { u"23", u"TextColor", u"Tags", u"<>/=\"'&;" },
+    { u"24", u"TextColor", u"Back", u"16777215" },
+    { u"31", u"Sys", u"Filter",
+      u"HTML ファイル (*.htm;*.html)|*.htm;*.html|テキスト ファイル (*.txt)|*.txt|"
+      u"すべてのファイル (*.*)|*.*" },
+    { u"32", u"Sys", u"TmpFileName", u"zelktmpfile.tmp" },
 };
 
 // The value stored under code, whole, without surrounding spaces; "" when
 // the file, section or key is missing, or the code is not in KeyCodeTable.
 QString IniRead(const QString &code);
+
+// The prepared value of code; "" for a code not in KeyCodeTable.
+QString PreparedValue(const QString &code);
 
 // Stores value exactly as given, unless it is empty or only spaces, so an
 // empty value never erases a stored one. Failures, and codes not in

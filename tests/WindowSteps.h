@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Form1.h"
+#include "ModalAnswers.h"
+#include "RichTextBox.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+// Steps for ModalAnswers and small helpers for tests that drive the main
+// window through its real dialogs.
+namespace WindowSteps {
+
+constexpr int kTimeout = 20000;
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+inline ModalAnswers::Step press(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    return [button, text](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY2(box, "a message box was expected");
+        if (text)
+            *text = box->text();
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    };
+}
+
+// Notes a message box's text and closes it.
+inline ModalAnswers::Step noteMessage(QString &text)
+{
+    return [&text](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY2(box, "a message box was expected");
+        text = box->text();
+        modal->close();
+    };
+}
+
+// The name as typed into the file dialog; then the dialog closes with it
+// as if it had taken it, so that a folder or a missing file gets through.
+inline ModalAnswers::Step chooseFile(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(dialog, "a file dialog was expected");
+        // selectFile() clears what the list had chosen, which would come first.
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        dialog->selectFile(QFileInfo(path).fileName());
+        dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs)->setText(path);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    };
+}
+
+inline bool waitFor(const ModalAnswers &answers)
+{
+    return QTest::qWaitFor([&] { return answers.done(); }, kTimeout);
+}
+
+inline std::unique_ptr<Form1> start()
+{
+    auto form = std::make_unique<Form1>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    form->activateWindow();
+    return form;
+}
+
+// Opens path through the open command and its dialog.
+inline bool open(Form1 &form, const QString &path)
+{
+    ModalAnswers answers({ chooseFile(path) });
+    form.Toolbar1_ButtonClick(1);
+    return waitFor(answers) && form.DocumentPath() == QDir::toNativeSeparators(path);
+}
+
+} // namespace WindowSteps

@@ -1,0 +1,308 @@
+#include "AppDir.h"
+#include "ApplicationSetup.h"
+#include "AsNobody.h"
+#include "Cp932.h"
+#include "Form1.h"
+#include "RichTextBox.h"
+#include "WindowSteps.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace WindowSteps;
+
+namespace {
+
+const QByteArray kSettings("[RtxtCaption]\r\nFontName=IPAGothic\r\nFontSize=10.5\r\n"
+                           "[TextColor]\r\ntxt=128\r\nTag=16711680\r\nTags=<>/=\r\n");
+
+// Makes what kind names at path: a file that cannot be opened as a document.
+bool makeBadFile(const QString &kind, const QString &path)
+{
+    if (kind == u"binary")
+        return writeFile(path, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    if (kind == u"nul")
+        return writeFile(path, QByteArray("<p>a</p>\0<p>b</p>", 17));
+    if (kind == u"utf-16 cut")
+        return writeFile(path, QByteArray("\xFF\xFE<\0p\0>", 7));
+    if (kind == u"no code page 932")
+        return writeFile(path, QByteArray("<p>\x82\x20</p>"));
+    if (kind == u"folder")
+        return QDir().mkdir(path);
+    if (kind == u"dangling")
+        return QFile::link(path + u".gone"_qs, path);
+    if (kind == u"huge") {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize((qint64(1) << 30) + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDocumentFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_programDir;
+    std::unique_ptr<QTemporaryDir> m_documents;
+
+    QString document(const QString &name) const { return m_documents->filePath(name); }
+    QString settingsFile() const { return m_programDir->filePath(u"zelk.ini"_qs); }
+
+    // The window with first.html open and typed into: the document a
+    // failure must leave as it is.
+    std::unique_ptr<Form1> startWithADocument()
+    {
+        const QString first = document(u"first.html"_qs);
+        if (!writeFile(first, "<b>first</b>"))
+            return nullptr;
+        auto form = start();
+        if (!form || !open(*form, first))
+            return nullptr;
+        form->RichTextBox1->setSelStart(0);
+        form->RichTextBox1->insert(u"!"_qs);
+        return form;
+    }
+
+    static void verifyKept(const Form1 &form, const QString &first)
+    {
+        QCOMPARE(form.DocumentPath(), QDir::toNativeSeparators(first));
+        QCOMPARE(form.RichTextBox1->Text(), u"!<b>first</b>"_qs);
+        QCOMPARE(form.RichTextChgFlg, false);
+        QVERIFY(form.RichTextBox1->isVisible());
+    }
+
+private slots:
+    void initTestCase() { ApplicationSetup::afterApplication(); }
+
+    void init()
+    {
+        m_programDir = std::make_unique<QTemporaryDir>();
+        m_documents = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_programDir->isValid() && m_documents->isValid());
+        QVERIFY(writeFile(settingsFile(), kSettings));
+        QVERIFY(writeFile(m_programDir->filePath(u"index.html"_qs), "<p>start</p>"));
+        AppDir::setOverride(m_programDir->path());
+    }
+
+    void cleanup() { AppDir::setOverride({}); }
+
+    void aFileThatIsNoTextDocumentIsRefusedAndTheDocumentKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("an image") << u"binary"_qs << u"ｴﾗｰ番号  5"_qs;
+        QTest::newRow("text with a NUL") << u"nul"_qs << u"ｴﾗｰ番号  5"_qs;
+        QTest::newRow("utf-16 cut off") << u"utf-16 cut"_qs << u"ｴﾗｰ番号  5"_qs;
+        QTest::newRow("no code page 932") << u"no code page 932"_qs << u"ｴﾗｰ番号  5"_qs;
+        QTest::newRow("a folder") << u"folder"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a dangling link") << u"dangling"_qs << u"ｴﾗｰ番号  53"_qs;
+        QTest::newRow("over 1 GiB (sparse)") << u"huge"_qs << u"ｴﾗｰ番号  7"_qs;
+    }
+    void aFileThatIsNoTextDocumentIsRefusedAndTheDocumentKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        auto form = startWithADocument();
+        QVERIFY(form);
+        const QString bad = document(u"bad.html"_qs);
+        QVERIFY(makeBadFile(kind, bad));
+        const QByteArray before = readFile(bad);
+
+        QString errorText;
+        ModalAnswers answers({ press(QMessageBox::No), chooseFile(bad), noteMessage(errorText) });
+        form->Toolbar1_ButtonClick(1);
+        QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
+        QVERIFY2(errorText.startsWith(error + u"RichTextBox"_qs), qPrintable(errorText));
+        verifyKept(*form, document(u"first.html"_qs));
+        QCOMPARE(readFile(bad), before);
+    }
+
+    void aFileThatLostItsReadPermissionAfterTheDialogIsRefused()
+    {
+        QString dir = AsNobody::preparedDir();
+        if (dir.isEmpty() && !AsNobody::bound()) {
+            QVERIFY(AsNobody::open(m_documents->path()));
+            QVERIFY(AsNobody::open(m_programDir->path()));
+            QVERIFY(QFile::setPermissions(settingsFile(), QFileDevice::Permissions(0x6666)));
+            return AsNobody::run("aFileThatLostItsReadPermissionAfterTheDialogIsRefused",
+                                 m_documents->path() + u'|' + m_programDir->path());
+        }
+        if (!dir.isEmpty()) {
+            AppDir::setOverride(dir.section(u'|', 1));
+            m_documents = std::make_unique<QTemporaryDir>(dir.section(u'|', 0, 0) + u"/XXXXXX"_qs);
+        }
+        auto form = startWithADocument();
+        QVERIFY(form);
+        const QString page = document(u"page.html"_qs);
+        QVERIFY(writeFile(page, "<p>mine</p>"));
+        const ModalAnswers::Step chooseThenLock = [&](QWidget *modal) {
+            connect(qobject_cast<QFileDialog *>(modal), &QDialog::accepted, this,
+                    [page] { QFile::setPermissions(page, QFileDevice::WriteOwner); });
+            chooseFile(page)(modal);
+        };
+        QString errorText;
+        ModalAnswers answers({ press(QMessageBox::No), chooseThenLock, noteMessage(errorText) });
+        form->Toolbar1_ButtonClick(1);
+        QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
+        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  70"_qs), qPrintable(errorText));
+        verifyKept(*form, document(u"first.html"_qs));
+    }
+
+    void savingOverAFileChangedElsewhereAsksFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+
+        QTest::newRow("yes overwrites") << QMessageBox::Yes;
+        QTest::newRow("no keeps theirs") << QMessageBox::No;
+    }
+    void savingOverAFileChangedElsewhereAsksFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        auto form = startWithADocument();
+        QVERIFY(form);
+        const QString first = document(u"first.html"_qs);
+
+        // Unchanged on disk, saving asks nothing, again and again.
+        ModalAnswers none({});
+        form->Save();
+        form->Save();
+        QCOMPARE(none.seen, QStringList());
+        QCOMPARE(readFile(first), QByteArray("!<b>first</b>"));
+
+        // Another program writes the file.
+        QVERIFY(writeFile(first, "<i>theirs, longer</i>"));
+        QString question;
+        ModalAnswers answers({ press(answer, &question) });
+        form->RichTextBox1->insert(u"?"_qs);
+        const QString mine = form->RichTextBox1->Text();
+        form->Save();
+        QVERIFY(waitFor(answers));
+        QVERIFY2(question.contains(u"ほかのプログラムで変更されています"_qs)
+                     && question.contains(QDir::toNativeSeparators(first)),
+                 qPrintable(question));
+        QCOMPARE(readFile(first),
+                 answer == QMessageBox::Yes ? mine.toLatin1()
+                                            : QByteArray("<i>theirs, longer</i>"));
+        QCOMPARE(form->RichTextBox1->Text(), mine);
+        QCOMPARE(form->RichTextChgFlg, answer == QMessageBox::Yes);
+
+        // The question at closing asks the same before its save.
+        form->RichTextBox1->insert(u"?"_qs);
+        QVERIFY(writeFile(first, "<i>theirs again</i>"));
+        ModalAnswers closing(
+            { press(QMessageBox::Yes), chooseFile(first), press(QMessageBox::No) });
+        QVERIFY(!form->close());
+        QVERIFY(waitFor(closing));
+        QCOMPARE(readFile(first), QByteArray("<i>theirs again</i>"));
+        QVERIFY(form->isVisible());
+    }
+
+    // A tmpfs of 64 KiB, filled: the save and the settings write both fail.
+    // Qt's QSaveFile alone would put empty files in place of small ones.
+    void aSaveOntoAFullDiskKeepsTheOldFileAndTheSettings_data()
+    {
+        QTest::addColumn<int>("characters");
+
+        QTest::newRow("a few bytes, held in Qt's buffer") << 10;
+        QTest::newRow("40 KB, written at once") << 20000;
+    }
+    void aSaveOntoAFullDiskKeepsTheOldFileAndTheSettings()
+    {
+        QFETCH(int, characters);
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (AsNobody::bound()
+            || QProcess::execute(u"mount"_qs,
+                                 { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs,
+                                   mountPoint.path() })
+                != 0)
+            QSKIP("a small tmpfs cannot be mounted here (it needs root)");
+        const auto unmount
+            = qScopeGuard([&] { QProcess::execute(u"umount"_qs, { mountPoint.path() }); });
+        const QString disk = mountPoint.path();
+        QVERIFY(QDir(disk).mkdir(u"program"_qs));
+        const QString settings = disk + u"/program/zelk.ini"_qs;
+        QVERIFY(writeFile(settings, kSettings));
+        AppDir::setOverride(disk + u"/program"_qs);
+        const QString page = disk + u"/page.html"_qs;
+        const QByteArray old = Cp932::encode(u"<p>古い</p>\r\n"_qs);
+        QVERIFY(writeFile(page, old));
+
+        auto form = start();
+        QVERIFY(form && open(*form, page));
+        {
+            // Fill what is left of the disk.
+            QFile filler(disk + u"/filler"_qs);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) { }
+        }
+        form->RichTextBox1->insert(QString(characters, u'あ'));
+        QString errorText;
+        ModalAnswers answers({ noteMessage(errorText) });
+        form->Save();
+        QVERIFY(waitFor(answers));
+        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  61"_qs), qPrintable(errorText));
+        QCOMPARE(readFile(page), old);
+        QCOMPARE(form->RichTextChgFlg, false);
+
+        // Closing without saving stores the font, which the full disk refuses.
+        RichTextFont font = form->RichTextBox1->Font();
+        font.Size = 20;
+        form->RichTextBox1->setFont(font);
+        ModalAnswers closing({ press(QMessageBox::No) });
+        QVERIFY(form->close());
+        QCOMPARE(readFile(settings), kSettings);
+        // No half-written temporary file is left behind.
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 (QStringList { u"filler"_qs, u"page.html"_qs }));
+        QCOMPARE(QDir(disk + u"/program"_qs).entryList(QDir::Files),
+                 QStringList { u"zelk.ini"_qs });
+        form.reset();
+    }
+
+    void aSaveIntoAReadOnlyFolderKeepsTheOldFile()
+    {
+        QString dir = AsNobody::preparedDir();
+        if (dir.isEmpty()) {
+            dir = m_documents->path() + u"/readonly"_qs;
+            QVERIFY(QDir().mkdir(dir));
+            QVERIFY(writeFile(dir + u"/page.html"_qs, "<p>old</p>"));
+            // Anyone may write the file, nobody may add one beside it.
+            QVERIFY(
+                QFile::setPermissions(dir + u"/page.html"_qs, QFileDevice::Permissions(0x6666)));
+            QVERIFY(QFile::setPermissions(dir, QFileDevice::Permissions(0x5555)));
+            if (!AsNobody::bound()) {
+                QVERIFY(AsNobody::open(m_documents->path()));
+                return AsNobody::run("aSaveIntoAReadOnlyFolderKeepsTheOldFile", dir);
+            }
+        }
+        m_programDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(writeFile(settingsFile(), kSettings));
+        AppDir::setOverride(m_programDir->path());
+        const QString page = dir + u"/page.html"_qs;
+        auto form = start();
+        QVERIFY(form && open(*form, page));
+        form->RichTextBox1->insert(u"new "_qs);
+        QString errorText;
+        ModalAnswers answers({ noteMessage(errorText) });
+        form->Save();
+        QVERIFY(waitFor(answers));
+        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  70"_qs), qPrintable(errorText));
+        QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList { u"page.html"_qs });
+        QCOMPARE(form->RichTextChgFlg, false);
+    }
+};
+
+QTEST_MAIN(TestDocumentFaults)
+#include "tst_documentfaults.moc"
