@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -363,6 +364,23 @@ private slots:
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(again));
         QCOMPARE(shownName, QFileInfo(page).fileName());
+    }
+
+    void theBusyCursorShowsWhileTheTextIsReplaced()
+    {
+        const QString page = document(u"page.html"_qs);
+        QVERIFY(writeFile(page, "<p>x</p>"));
+        auto form = start();
+        std::optional<Qt::CursorShape> during;
+        connect(form->RichTextBox1, &RichTextBox::Change, this, [&] {
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                during = cursor->shape();
+        });
+        ModalAnswers open({ typeFileName(page) });
+        form->Toolbar1_ButtonClick(1);
+        QVERIFY(waitFor(open));
+        QCOMPARE(during, std::optional(Qt::WaitCursor));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void openWithNoThenCancelKeepsTheTextAsLetGo()

@@ -3,6 +3,7 @@
 #include "AppDir.h"
 #include "AppError.h"
 #include "Browser.h"
+#include "BusyCursor.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
 #include "EditorLayout.h"
@@ -481,7 +482,10 @@ void Form1::loadDocument(const QString &path, bool unchangedBefore)
 void Form1::saveDocument(const QString &path)
 {
     confirmOverwrite(path);
-    RichTextBox1->SaveFile(path);
+    {
+        const BusyCursor busy;
+        RichTextBox1->SaveFile(path);
+    }
     m_documentStamp = FileStamp::of(path);
     WebBrowser1->Navigate(path);
     setDocumentPath(path);
@@ -508,6 +512,7 @@ void Form1::confirmOverwrite(const QString &path)
 
 void Form1::whileEditorHidden(const std::function<void()> &work)
 {
+    const BusyCursor busy;
     RichTextBox1->setVisible(false);
     // Shown again however the work ends.
     const auto showAgain = qScopeGuard([this] {
