@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "ModalAnswers.h"
 #include "RichTextBox.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -18,19 +19,6 @@
 namespace WindowSteps {
 
 constexpr int kTimeout = 20000;
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
 
 inline ModalAnswers::Step press(QMessageBox::StandardButton button, QString *text = nullptr)
 {
@@ -66,6 +54,56 @@ inline ModalAnswers::Step chooseFile(const QString &path)
         dialog->selectFile(QFileInfo(path).fileName());
         dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs)->setText(path);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    };
+}
+
+inline ModalAnswers::Step closeBox()
+{
+    return [](QWidget *modal) {
+        modal->close();
+    };
+}
+
+// Types the name into the file dialog's name field and presses Enter.
+inline ModalAnswers::Step typeFileName(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(dialog, "a file dialog was expected");
+        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs);
+        QVERIFY(name);
+        // Entered at once: typed key by key, the name's completer pops up
+        // and takes the Return.
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        // selectFile() clears what the list had chosen, which the dialog
+        // would add to the name; it leaves a focused name field as it was.
+        dialog->selectFile(file.fileName());
+        name->setText(file.fileName());
+        QCOMPARE(name->text(), file.fileName());
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+}
+
+inline ModalAnswers::Step cancelDialog()
+{
+    return [](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->reject();
+    };
+}
+
+// Remembers the name and filter a file dialog opened with.
+inline ModalAnswers::Step noteFileDialog(QString &name, QStringList &filters,
+                                         ModalAnswers::Step then)
+{
+    return [&name, &filters, then](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(dialog, "a file dialog was expected");
+        name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs)->text();
+        filters = dialog->nameFilters();
+        then(modal);
     };
 }
 

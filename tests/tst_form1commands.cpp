@@ -8,6 +8,7 @@
 #include "Form2.h"
 #include "ModalAnswers.h"
 #include "RichTextBox.h"
+#include "WindowSteps.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,11 +27,12 @@
 #include <memory>
 #include <optional>
 
+using namespace WindowSteps;
+
 namespace {
 
 constexpr Color kText = 0x000080;
 constexpr Color kTag = 0xFF0000;
-constexpr int kTimeout = 20000;
 
 // The settings file is code page 932.
 const QByteArray kSettings = Cp932::encode(
@@ -39,94 +41,6 @@ const QByteArray kSettings = Cp932::encode(
     "[DataFile]\r\nFilename=\r\n"
     "[TextColor]\r\ntxt=128\r\nTag=16711680\r\nTags=<>/=\r\nBack=16777215\r\n"
     "[Sys]\r\nFilter=HTML|*.htm;*.html|すべて|*.*\r\nTmpFileName=scratch.tmp\r\n"_qs);
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
-ModalAnswers::Step press(QMessageBox::StandardButton button)
-{
-    return [button](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY2(box, "a message box was expected");
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
-    };
-}
-
-ModalAnswers::Step closeBox()
-{
-    return [](QWidget *modal) {
-        modal->close();
-    };
-}
-
-// Types the name into the file dialog's name field and presses Enter.
-ModalAnswers::Step typeFileName(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY2(dialog, "a file dialog was expected");
-        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs);
-        QVERIFY(name);
-        // Entered at once: typed key by key, the name's completer pops up
-        // and takes the Return.
-        const QFileInfo file(path);
-        dialog->setDirectory(file.absolutePath());
-        // selectFile() clears what the list had chosen, which the dialog
-        // would add to the name; it leaves a focused name field as it was.
-        dialog->selectFile(file.fileName());
-        name->setText(file.fileName());
-        QCOMPARE(name->text(), file.fileName());
-        QTest::keyClick(name, Qt::Key_Return);
-    };
-}
-
-// A name the dialog would not take as typed (a file that is gone, a folder
-// that is not there): the dialog closes with it as if it had.
-ModalAnswers::Step acceptFileName(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY2(dialog, "a file dialog was expected");
-        dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs)->setText(path);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    };
-}
-
-ModalAnswers::Step cancelDialog()
-{
-    return [](QWidget *modal) {
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        QVERIFY(dialog);
-        dialog->reject();
-    };
-}
-
-// Remembers the name and filter a file dialog opened with.
-ModalAnswers::Step noteFileDialog(QString &name, QStringList &filters, ModalAnswers::Step then)
-{
-    return [&name, &filters, then](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY2(dialog, "a file dialog was expected");
-        name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs)->text();
-        filters = dialog->nameFilters();
-        then(modal);
-    };
-}
-
-bool waitFor(const ModalAnswers &answers)
-{
-    return QTest::qWaitFor([&] { return answers.done(); }, kTimeout);
-}
 
 } // namespace
 
@@ -143,16 +57,6 @@ private:
 
     QString programFile(const QString &name) const { return m_programDir->filePath(name); }
     QString document(const QString &name) const { return m_documents->filePath(name); }
-
-    std::unique_ptr<Form1> start()
-    {
-        auto form = std::make_unique<Form1>();
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        form->activateWindow();
-        return form;
-    }
 
     // Key by key, each carrying its character, as a keyboard layout sends them.
     static void type(Form1 &form, const QString &text)
@@ -315,7 +219,7 @@ private slots:
         type(*form, u"<p>keep me</p>"_qs);
         QString errorTitle;
         ModalAnswers answers({ press(QMessageBox::Yes),
-                               acceptFileName(document(u"no such folder/a.html"_qs)),
+                               chooseFile(document(u"no such folder/a.html"_qs)),
                                [&](QWidget *modal) {
                                    errorTitle = modal->windowTitle();
                                    modal->close();

@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "Form2.h"
 #include "QtColor.h"
+#include "TestFiles.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -67,18 +68,9 @@ private:
 
     QString iniPath() const { return m_dir.filePath(u"zelk.ini"_qs); }
 
-    QByteArray iniBytes() const
-    {
-        QFile file(iniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray iniBytes() const { return readFile(iniPath()); }
 
-    void putIni(const QByteArray &bytes)
-    {
-        QFile file(iniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
+    void putIni(const QByteArray &bytes) { QVERIFY(writeFile(iniPath(), bytes)); }
 
     // Clicks button and answers the color dialog it opens.
     void clickColorButton(QPushButton *button, Answer answer)

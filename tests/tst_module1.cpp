@@ -1,6 +1,7 @@
 #include "AppDir.h"
 #include "Module1.h"
 #include "ProfileFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -17,18 +18,9 @@ private:
     QTemporaryDir m_dir;
     QString iniPath() const { return m_dir.filePath(u"zelk.ini"_qs); }
 
-    QByteArray iniBytes() const
-    {
-        QFile file(iniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray iniBytes() const { return readFile(iniPath()); }
 
-    void putIni(const QByteArray &bytes)
-    {
-        QFile file(iniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
+    void putIni(const QByteArray &bytes) { QVERIFY(writeFile(iniPath(), bytes)); }
 
 private slots:
     void initTestCase()
