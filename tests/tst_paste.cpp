@@ -143,7 +143,8 @@ private slots:
         QTest::keyClicks(form->RichTextBox1, u"v"_qs);
 
         QCOMPARE(form->RichTextBox1->Text(), u"v"_qs);
-        QVERIFY(Clipboard::hasRtf());
+        // The conversion follows the letter.
+        QTRY_VERIFY(Clipboard::hasRtf());
         QCOMPARE(Clipboard::text(), u"<b>"_qs);
     }
 

@@ -1,5 +1,6 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
+#include "Clipboard.h"
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -129,6 +130,43 @@ private slots:
                       QString::number(to.y()), u"mouseup"_qs, u"1"_qs }));
         QTRY_COMPARE_WITH_TIMEOUT(box.Text(), QString::fromUtf16(u"x\0/b<a>", 7), kTimeout);
         QCOMPARE(colorPattern(box, kText, kTag), u"..T.T.T"_qs);
+    }
+
+    // The typed v goes in before the clipboard's owner is asked anything:
+    // the owner, stopped, is let go on only once the letter is in, so the
+    // conversion succeeds only if it waited for the letter.
+    void typedVGoesInBeforeTheClipboardOwnerIsAsked()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        RichTextBox &box = *form.RichTextBox1;
+        box.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QProcess owner;
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        owner.start(u"xclip"_qs,
+                    { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
+                      u"-quiet"_qs });
+        QVERIFY(owner.waitForStarted());
+        owner.write("<b>held</b>");
+        owner.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kTimeout);
+        const QString pid = QString::number(owner.processId());
+        QVERIFY(run(u"kill"_qs, { u"-STOP"_qs, pid }));
+        connect(&box, &RichTextBox::Change, this, [pid] {
+            QProcess::execute(u"kill"_qs, { u"-CONT"_qs, pid });
+        });
+
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_V, u"v"_qs, Qt::NoModifier);
+        QCOMPARE(box.Text(), u"v"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(Clipboard::hasRtf(), kTimeout);
+        QCOMPARE(Clipboard::text(), u"<b>held</b>"_qs);
+        QProcess::execute(u"kill"_qs, { u"-CONT"_qs, pid });
+        owner.kill();
+        owner.waitForFinished();
     }
 
     void cleanupTestCase()

@@ -224,8 +224,15 @@ void Form1::RecolorAll()
 
 // What an input method commits takes the tag rule in the editor, as every
 // character that is not typed does.
-void Form1::RichTextBox1_KeyDown(int KeyCode, int)
+void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
+    // A typed v goes in first: the conversion asks the program that holds
+    // the clipboard, which may take seconds to answer, or never answer.
+    constexpr int kCtrl = 2;
+    if (KeyCode == Qt::Key_V && !(Shift & kCtrl)) {
+        QTimer::singleShot(0, this, [this] { PasteTrigger(Qt::Key_V, tagColoring()); });
+        return;
+    }
     PasteTrigger(KeyCode, tagColoring());
 }
 
