@@ -12,8 +12,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -88,10 +88,11 @@ class OtherProgram
 public:
     ~OtherProgram() { stop(); }
 
-    bool offer(const QString &target, const QByteArray &bytes)
+    // Waits until the clipboard offers format from xclip: the end of an
+    // earlier owner also changes the clipboard, later.
+    bool offer(const QString &target, const QString &format, const QByteArray &bytes)
     {
         stop();
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         // -quiet keeps it in the foreground until it loses the clipboard.
         m_xclip.start(
             u"xclip"_qs,
@@ -100,7 +101,13 @@ public:
             return false;
         m_xclip.write(bytes);
         m_xclip.closeWriteChannel();
-        return QTest::qWaitFor([&] { return !changed.isEmpty(); }, kTransferTimeoutMs);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        return QTest::qWaitFor(
+            [&] {
+                const QMimeData *data = clipboard->mimeData();
+                return !clipboard->ownsClipboard() && data && data->hasFormat(format);
+            },
+            kTransferTimeoutMs);
     }
 
 private:
@@ -161,7 +168,8 @@ int realClipboard(const QString &page)
 
     const auto pasteBy = [&](Timings &timings, const QString &target, const QByteArray &bytes,
                              Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        if (!other.offer(target, bytes)) {
+        const QString format = target == u"text/rtf" ? target : u"text/plain"_qs;
+        if (!other.offer(target, format, bytes)) {
             ChildProcess::warn(u"xclip never took the clipboard"_qs);
             return;
         }
@@ -194,7 +202,7 @@ int realClipboard(const QString &page)
     Timings keyA;
     for (int run = 0; run < kXRuns; ++run) {
         for (const char key : { 'v', 'a' }) {
-            if (!other.offer(u"UTF8_STRING"_qs, utf8)) {
+            if (!other.offer(u"UTF8_STRING"_qs, u"text/plain"_qs, utf8)) {
                 ChildProcess::warn(u"xclip never took the clipboard"_qs);
                 return 0;
             }
