@@ -44,19 +44,25 @@ void checkText(const RichTextBox &editor, const QString &expected, const QString
             what, QString::number(editor.TextLength()), QString::number(expected.size())));
 }
 
-// The first open of the process: nothing loaded, measured or shaped before.
-int coldOpen(const QString &page)
+// The first open of the process: nothing loaded, measured or shaped
+// before; then the same again, warm, runs - 1 times.
+int coldOpen(const QString &page, int runs)
 {
     const auto form = Measurements::showMainWindow();
     RichTextBox &editor = *form->RichTextBox1;
     PaintWatch watch(editor);
-    Timings open;
-    open.time([&] {
-        editor.LoadFile(page);
-        form->RecolorAll();
-        watch.repaint();
-    });
-    ChildProcess::report(u"cold-open"_qs, open);
+    Timings cold;
+    Timings warm;
+    for (int run = 0; run < runs; ++run) {
+        clearDocument(editor);
+        (run ? warm : cold).time([&] {
+            editor.LoadFile(page);
+            form->RecolorAll();
+            watch.repaint();
+        });
+    }
+    ChildProcess::report(u"cold-open"_qs, cold);
+    ChildProcess::report(u"warm-open"_qs, warm);
     return 0;
 }
 
@@ -334,8 +340,8 @@ int ChildScenarios::run(const QStringList &arguments)
         return 2;
     const QString scenario = arguments[0];
     AppDir::setOverride(arguments[1]);
-    if (scenario == u"cold-open" && arguments.size() == 3)
-        return coldOpen(arguments[2]);
+    if (scenario == u"cold-open" && arguments.size() >= 3)
+        return coldOpen(arguments[2], arguments.size() > 3 ? arguments[3].toInt() : 1);
     if (scenario == u"first-keys")
         return firstKeys();
     if (scenario == u"x11" && arguments.size() == 3)
