@@ -27,7 +27,17 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
 // Struck-out runs of pasted rich text, apart from the editor font's own.
 constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
-constexpr int kFirstFreeStyle = 2;
+// Scintilla lays out a whole line at once and caches the measured widths
+// only of pieces shorter than 30 bytes: a longer run of one style is shaped
+// anew, in pieces of 100 bytes, on every change of its line, which freezes
+// the window on a line of megabytes. Long runs of the text and tag styles
+// therefore alternate, every few bytes, with a twin style alike in every
+// attribute, so that Scintilla sees short pieces it measures once.
+constexpr int kTwinOffset = 2;
+constexpr int kFirstFreeStyle = 4;
+constexpr long kPieceBytes = 24;
+// Enough measured pieces for a long line of text that does not repeat.
+constexpr long kPositionCacheEntries = 16384;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
@@ -46,31 +56,35 @@ int keyAsciiOf(char32_t ch)
     return Cp932::byteCount(ch) ? Cp932::code(ch) : int(ch);
 }
 
-char32_t decodeUtf8(const uchar *bytes, long available, int &length)
+// UTF-16 code units of UTF-8 text: one per character, two for a
+// character of four bytes.
+long codeUnitsOf(const uchar *bytes, long length)
 {
-    const uchar lead = bytes[0];
-    char32_t ch;
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
+    long units = 0;
+    for (long i = 0; i < length; ++i)
+        units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
+    return units;
+}
+
+// Where the piece of a long run that starts at piece ends: after a space or
+// an ideographic comma or full stop, so that repeated words and sentences
+// make the same pieces wherever they stand and are measured once; at the
+// latest after kPieceBytes and the rest of the character there.
+long pieceEndOf(const uchar *bytes, long piece, long runEnd)
+{
+    const long limit = std::min(piece + kPieceBytes, runEnd);
+    long end = piece + 1;
+    while (end < limit) {
+        const uchar byte = bytes[end - 1];
+        if (byte == ' '
+            || (end - 3 >= piece && (byte == 0x81 || byte == 0x82) && bytes[end - 2] == 0x80
+                && bytes[end - 3] == 0xE3))
+            return end;
+        ++end;
     }
-    if (lead >= 0xF0) {
-        length = 4;
-        ch = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        ch = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        ch = lead & 0x1F;
-    } else {
-        length = 1;
-        return QChar::ReplacementCharacter;
-    }
-    length = int(std::min<long>(length, available));
-    for (int i = 1; i < length; ++i)
-        ch = ch << 6 | (bytes[i] & 0x3F);
-    return ch;
+    while (end < runEnd && (bytes[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
 }
 
 } // namespace
@@ -86,7 +100,7 @@ RichTextBox::RichTextBox(QWidget *parent)
     setTabWidth(8);
     SendScintilla(SCI_SETSCROLLWIDTH, 1L);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
     SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETSTYLE, kPastedStrikeIndicator, long(INDIC_STRIKE));
     // Redo answers Ctrl+Shift+Z too, as in most editors besides Windows' Ctrl+Y.
@@ -104,6 +118,10 @@ RichTextBox::RichTextBox(QWidget *parent)
     setStyleColors(m_textColor, m_tagColor);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
+        if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+            m_codeUnits = -1;
+    });
 }
 
 QString RichTextBox::Text() const
@@ -115,7 +133,14 @@ QString RichTextBox::Text() const
 
 int RichTextBox::TextLength() const
 {
-    return codeUnitPosition(SendScintilla(SCI_GETLENGTH));
+    if (m_lineIndex)
+        return codeUnitPosition(SendScintilla(SCI_GETLENGTH));
+    // A count over the text costs less than building the index for it.
+    if (m_codeUnits < 0)
+        m_codeUnits
+            = codeUnitsOf(reinterpret_cast<const uchar *>(SendScintilla(SCI_GETCHARACTERPOINTER)),
+                          SendScintilla(SCI_GETLENGTH));
+    return int(m_codeUnits);
 }
 
 int RichTextBox::SelStart() const
@@ -150,6 +175,8 @@ void RichTextBox::setStyleColors(Color text, Color tag)
     SendScintilla(SCI_SETCARETFORE, long(text));
     SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
     SendScintilla(SCI_INDICSETFORE, kPastedStrikeIndicator, long(text));
+    SendScintilla(SCI_STYLESETFORE, kTwinOffset, long(text));
+    SendScintilla(SCI_STYLESETFORE, 1 + kTwinOffset, long(tag));
 }
 
 void RichTextBox::setSelColor(Color color)
@@ -161,34 +188,42 @@ void RichTextBox::setSelColor(Color color)
         styleBytes(start, end - start, m_insertionStyle);
 }
 
-void RichTextBox::restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf)
+RichTextBox::StyledRange RichTextBox::styledRange(int start, int end) const
 {
-    const long from = bytePosition(start);
-    const long length = bytePosition(end, true) - from;
-    if (length <= 0)
-        return;
-    const auto *bytes
-        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, length));
-    QByteArray styles(length, Qt::Uninitialized);
+    StyledRange range;
+    range.start = bytePosition(start);
+    range.length = bytePosition(end, true) - range.start;
+    if (range.length > 0)
+        range.bytes = reinterpret_cast<const uchar *>(
+            SendScintilla(SCI_GETRANGEPOINTER, range.start, range.length));
+    return range;
+}
+
+void RichTextBox::applyStyles(long start, QByteArray styles)
+{
     char *out = styles.data();
-    Color lastColor = m_textColor;
-    int lastStyle = 0;
-    for (long i = 0; i < length;) {
-        int characterLength;
-        const Color color = colorOf(decodeUtf8(bytes + i, length - i, characterLength));
-        int style;
-        if (color == m_textColor)
-            style = 0;
-        else if (color == m_tagColor)
-            style = 1;
-        else if (color == lastColor)
-            style = lastStyle;
-        else
-            style = lastStyle = styleFor(lastColor = color);
-        for (const long next = i + characterLength; i < next; ++i)
-            out[i] = char(style);
+    const long length = styles.size();
+    const uchar *bytes = nullptr;
+    for (long run = 0; run < length;) {
+        const char style = out[run];
+        long runEnd = run + 1;
+        while (runEnd < length && out[runEnd] == style)
+            ++runEnd;
+        if (runEnd - run > kPieceBytes && uchar(style) < kTwinOffset) {
+            if (!bytes)
+                bytes = reinterpret_cast<const uchar *>(
+                    SendScintilla(SCI_GETRANGEPOINTER, start, length));
+            bool twin = false;
+            for (long piece = run; piece < runEnd; twin = !twin) {
+                const long pieceEnd = pieceEndOf(bytes, piece, runEnd);
+                if (twin)
+                    std::memset(out + piece, style + kTwinOffset, pieceEnd - piece);
+                piece = pieceEnd;
+            }
+        }
+        run = runEnd;
     }
-    SendScintilla(SCI_STARTSTYLING, from, 0xFFL);
+    SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
     SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
 }
 
@@ -204,6 +239,8 @@ void RichTextBox::setBackColor(Color color)
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, long(color));
     SendScintilla(SCI_STYLESETBACK, 0UL, long(color));
     SendScintilla(SCI_STYLESETBACK, 1UL, long(color));
+    SendScintilla(SCI_STYLESETBACK, kTwinOffset, long(color));
+    SendScintilla(SCI_STYLESETBACK, 1 + kTwinOffset, long(color));
     for (const int style : std::as_const(m_allocatedStyles))
         SendScintilla(SCI_STYLESETBACK, style, long(color));
 }
@@ -232,6 +269,10 @@ void RichTextBox::LoadFile(const QString &path)
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
         SendScintilla(SCI_CLEARALL);
+        // Kept up to date while the text goes in, the index would cost more
+        // than the insertion itself; the first position that needs it builds it.
+        if (std::exchange(m_lineIndex, false))
+            SendScintilla(SCI_RELEASELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
         appendInSlices(utf8);
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
@@ -429,8 +470,7 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         SendScintilla(SCI_REPLACESEL, 0UL, "");
         const long start = SendScintilla(SCI_GETCURRENTPOS);
         SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
-        SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
-        SendScintilla(SCI_SETSTYLINGEX, styles.size(), styles.constData());
+        applyStyles(start, std::move(styles));
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
         for (const auto &[offset, length] : std::as_const(struck))
             SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
@@ -453,10 +493,19 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
     event->accept();
 }
 
+void RichTextBox::ensureLineIndex() const
+{
+    if (!std::exchange(m_lineIndex, true))
+        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+}
+
 long RichTextBox::bytePosition(int position, bool takeInPair) const
 {
     if (position <= 0)
         return 0;
+    if (!m_lineIndex && position >= TextLength())
+        return SendScintilla(SCI_GETLENGTH);
+    ensureLineIndex();
     const long line
         = SendScintilla(SCI_LINEFROMINDEXPOSITION, position, long(SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -478,6 +527,11 @@ long RichTextBox::bytePosition(int position, bool takeInPair) const
 
 int RichTextBox::codeUnitPosition(long bytePosition) const
 {
+    if (bytePosition <= 0)
+        return 0;
+    if (!m_lineIndex && bytePosition >= SendScintilla(SCI_GETLENGTH))
+        return TextLength();
+    ensureLineIndex();
     const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePosition);
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16))
@@ -530,6 +584,8 @@ void RichTextBox::applyFont()
     applyFontTo(STYLE_DEFAULT);
     applyFontTo(0);
     applyFontTo(1);
+    applyFontTo(kTwinOffset);
+    applyFontTo(1 + kTwinOffset);
     for (auto it = m_allocatedStyles.cbegin(); it != m_allocatedStyles.cend(); ++it)
         applyKeyFont(it.key(), it.value());
     SendScintilla(SCI_SETINDICATORCURRENT, kStrikeIndicator);

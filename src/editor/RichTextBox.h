@@ -7,7 +7,7 @@
 
 #include <QHash>
 #include <Qsci/qsciscintilla.h>
-#include <functional>
+#include <array>
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
 // only our code styles the text. Each character carries a style, and each
@@ -34,10 +34,12 @@ public:
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
-    // Styles the characters of [start, end) with the colors colorOf gives,
-    // in one pass and one hand-over to Scintilla. Once every style number is
-    // taken, further colors show in the text color.
-    void restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf);
+    // Styles the characters of [start, end) with the colors colorOf
+    // (Color(char32_t)) gives, in one pass and one hand-over to Scintilla;
+    // colorOf is asked once for each ASCII character it meets, so it must
+    // depend on the character alone. Once every style number is taken,
+    // further colors show in the text color.
+    template<typename ColorOf> void restyleRange(int start, int end, const ColorOf &colorOf);
 
     RichTextFont Font() const { return m_font; }
     void setFont(const RichTextFont &font);
@@ -111,6 +113,19 @@ private:
         }
     };
 
+    struct StyledRange
+    {
+        long start = 0;
+        long length = 0;
+        const uchar *bytes = nullptr;
+    };
+    StyledRange styledRange(int start, int end) const;
+    // Hands styles over from start in one piece, each long run of the text
+    // or tag style cut into short pieces that alternate with its twin.
+    void applyStyles(long start, QByteArray styles);
+    void ensureLineIndex() const;
+    static char32_t decodeUtf8(const uchar *bytes, long available, int &length);
+
     void onModified(int position, int modificationType, const char *text, int length);
     void insertPlainText(const QString &text);
     void insertRuns(const QList<RtfRun> &runs);
@@ -145,4 +160,67 @@ private:
     bool m_pastingRichText = false;
     bool m_inInputMethod = false;
     ByteRange m_restored;
+    // Scintilla's UTF-16 line index, allocated when a position first needs it.
+    mutable bool m_lineIndex = false;
+    // The text's length in UTF-16 code units while there is no index; -1 when unknown.
+    mutable long m_codeUnits = -1;
 };
+
+inline char32_t RichTextBox::decodeUtf8(const uchar *bytes, long available, int &length)
+{
+    const uchar lead = bytes[0];
+    char32_t ch;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead >= 0xF0) {
+        length = 4;
+        ch = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        ch = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        ch = lead & 0x1F;
+    } else {
+        length = 1;
+        return QChar::ReplacementCharacter;
+    }
+    length = int(std::min<long>(length, available));
+    for (int i = 1; i < length; ++i)
+        ch = ch << 6 | (bytes[i] & 0x3F);
+    return ch;
+}
+
+template<typename ColorOf>
+void RichTextBox::restyleRange(int start, int end, const ColorOf &colorOf)
+{
+    const StyledRange range = styledRange(start, end);
+    if (range.length <= 0)
+        return;
+    // Most of a page is ASCII: its styles come from a table filled as it goes.
+    std::array<int, 0x80> asciiStyles;
+    asciiStyles.fill(-1);
+    QByteArray styles(range.length, Qt::Uninitialized);
+    char *out = styles.data();
+    Color lastColor = m_textColor;
+    int lastStyle = 0;
+    for (long i = 0; i < range.length;) {
+        const uchar lead = range.bytes[i];
+        if (lead < 0x80) {
+            int &style = asciiStyles[lead];
+            if (style < 0)
+                style = styleFor(colorOf(char32_t(lead)));
+            out[i++] = char(style);
+            continue;
+        }
+        int characterLength;
+        const Color color = colorOf(decodeUtf8(range.bytes + i, range.length - i, characterLength));
+        if (color != lastColor)
+            lastStyle = styleFor(lastColor = color);
+        for (const long next = i + characterLength; i < next; ++i)
+            out[i] = char(lastStyle);
+    }
+    applyStyles(range.start, std::move(styles));
+}
