@@ -356,6 +356,7 @@ void RichTextBox::paste()
         insertRuns(RtfReader::read(RichTextMime::rtf(mime)));
     else
         insertPlainText(RichTextMime::text(mime));
+    ensureCursorVisible();
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
