@@ -340,16 +340,28 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, readStart);
         QFETCH(QString, selected);
-        RichTextBox box;
-        box.setText(u"x\r\naあ😀b"_qs);
-        QCOMPARE(box.TextLength(), 8);
+        const QString text = u"x\r\naあ😀b"_qs;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"positions.txt"_qs);
+        writeBytes(path, text.toUtf8());
+        // Typed in, and loaded over a document whose positions were already asked for.
+        for (const bool loaded : { false, true }) {
+            RichTextBox box;
+            box.setText(u"earlier あ\r\ntext"_qs);
+            box.setSelStart(11);
+            if (loaded)
+                box.LoadFile(path);
+            else
+                box.setText(text);
+            QCOMPARE(box.TextLength(), 8);
 
-        box.setSelStart(start);
-        QCOMPARE(box.SelStart(), readStart);
-        QCOMPARE(box.SelText(), QString());
-        box.setSelLength(length);
-        QCOMPARE(box.SelStart(), readStart);
-        QCOMPARE(box.SelText(), selected);
+            box.setSelStart(start);
+            QCOMPARE(box.SelStart(), readStart);
+            QCOMPARE(box.SelText(), QString());
+            box.setSelLength(length);
+            QCOMPARE(box.SelStart(), readStart);
+            QCOMPARE(box.SelText(), selected);
+        }
     }
 
     void typedTextTakesTheInsertionStyle()
@@ -444,6 +456,29 @@ private slots:
                 QCOMPARE(foreOfStyleAt(box, i), kGreen);
             else
                 QCOMPARE(after[i], before[i]);
+        }
+    }
+
+    // A long run of one color is handed to Scintilla in short pieces of
+    // alike styles; every piece follows later changes of color and font.
+    void longRunsFollowColorAndFontChanges()
+    {
+        RichTextBox box;
+        box.setText(QString(300, u'a') + u"<"_qs + QString(300, u'あ'));
+        box.restyleRange(0, box.TextLength(), tagRule);
+        box.setStyleColors(kGreen, kTag);
+        RichTextFont font = box.Font();
+        font.Size = 20;
+        font.Bold = true;
+        box.setFont(font);
+
+        const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        for (long i = 0; i < length; ++i) {
+            const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i);
+            QCOMPARE(foreOfStyleAt(box, i), i == 300 ? kTag : kGreen);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
+                     2000L);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
         }
     }
 
