@@ -313,6 +313,31 @@ private slots:
         QCOMPARE(foreColors(box), first);
     }
 
+    // The twins of the text and tag styles are no free numbers: a full table
+    // frees and hands out others, and long runs keep their colors.
+    void aFullStyleTableLeavesLongRunsAlone()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        const QString line = QString(200, u'a') + QString(100, u'<');
+        QGuiApplication::clipboard()->setText(line);
+        box.paste();
+        const QString rule = ColoredForm::colors(*form);
+        QCOMPARE(rule, QString(200, u'.') + QString(100, u'T'));
+
+        for (const Color first : { 0x10, 0x400000 }) {
+            offer({}, manyColors(400, first));
+            box.paste();
+            QCOMPARE(box.TextLength(), line.size() + 400);
+            QCOMPARE(ColoredForm::colors(*form).left(line.size()), rule);
+            // Gone, so that the next colors need freed styles.
+            box.setSelStart(line.size());
+            box.setSelLength(400);
+            QTest::keyClick(&box, Qt::Key_Delete);
+        }
+        QCOMPARE(ColoredForm::colors(*form), rule);
+    }
+
     void caretIsInViewAfterALargePaste_data()
     {
         QTest::addColumn<int>("modifiers");
