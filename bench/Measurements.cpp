@@ -75,6 +75,12 @@ int styleAt(const QsciScintilla &editor, long position)
     return int(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position));
 }
 
+// The text or tag style a character shows, its twin counted as itself.
+int ruleStyleAt(const QsciScintilla &editor, long position)
+{
+    return StyleTable::baseOf(styleAt(editor, position));
+}
+
 Color colorAt(const QsciScintilla &editor, long position)
 {
     return Color(
@@ -294,7 +300,7 @@ double Measurements::loadUntilPainted(const Page &page, double goalMs, double fl
         });
     }
     if (watch.missed() || bareWatch.missed() || editor.TextLength() != page.text.size()
-        || styleAt(editor, page.text.indexOf(u"<html")) != 1)
+        || ruleStyleAt(editor, page.text.indexOf(u"<html")) != 1)
         m_table.addWarning(u"the loaded page was not all there, colored and painted"_qs);
     const double goal = floorRatio > 0 ? floor.median() * floorRatio : goalMs;
     const QString goalText = floorRatio > 0
@@ -557,8 +563,8 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
     const auto charAt = [&](long at) {
         return editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, at);
     };
-    if (charAt(caret - 1) != '<' || styleAt(editor, caret - 1) != 1 || charAt(caret - 2) != 'a'
-        || styleAt(editor, caret - 2) != 0)
+    if (charAt(caret - 1) != '<' || ruleStyleAt(editor, caret - 1) != 1 || charAt(caret - 2) != 'a'
+        || ruleStyleAt(editor, caret - 2) != 0)
         m_table.addWarning(u"typed characters did not take their colors"_qs);
     return result;
 }
