@@ -1,7 +1,9 @@
 #include "Measurements.h"
 
+#include "ChildProcess.h"
 #include "Clipboard.h"
 #include "Form1.h"
+#include "PaintWatch.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
 #include "RichTextBox.h"
@@ -10,63 +12,33 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <Qsci/qscilexerhtml.h>
 
 namespace {
 
 constexpr int kRecolorRuns = 21;
-constexpr int kLoadRuns1 = 10;
-constexpr int kLoadRuns10 = 5;
+constexpr int kLoadRuns1 = 11;
+constexpr int kLoadRuns10 = 7;
+constexpr int kColdRuns = 5;
 constexpr int kRtfRuns = 21;
 constexpr int kPasteRuns = 9;
 constexpr int kKeyPresses = 20;
+constexpr int kLongLineRuns1 = 5;
+constexpr int kLongLineRuns10 = 3;
 constexpr double kRecolorGoalMs = 15;
-constexpr double kRecolorPeerRatio = 1.0 / 3;
+constexpr double kRecolorFloorRatio = 1.1;
 constexpr double kLoadGoalMs1 = 40;
-constexpr double kLoadGoalMs10 = 300;
+constexpr double kLoadFloorRatio10 = 1.6;
 constexpr double kRtfGoalMs = 25;
-constexpr double kPasteGoalMs = 200;
+constexpr double kPasteFloorRatio = 2;
+constexpr double kVKeyRatio = 1.3;
+constexpr double kFirstKeyRatio = 1.5;
+constexpr double kKeyGoalMs = 16;
 // Within this factor of the plain widget's time, a key press costs what the widget costs.
 constexpr double kSameAsPeer = 1.2;
-
-// Tells whether a timed repaint really painted the editor.
-class PaintWatch
-{
-public:
-    explicit PaintWatch(QsciScintilla &editor)
-        : m_editor(editor)
-        , m_connection(
-              QObject::connect(&editor, &QsciScintillaBase::SCN_PAINTED, [this] { ++m_paints; }))
-    {
-    }
-    ~PaintWatch() { QObject::disconnect(m_connection); }
-
-    // Paints what the editor shows, now.
-    void repaint()
-    {
-        const int before = m_paints;
-        m_editor.viewport()->repaint();
-        if (m_paints == before)
-            ++m_missed;
-    }
-    // Paints what the editor asked to have painted, as the event loop would
-    // next: after a key press, the lines it changed.
-    void paintPending()
-    {
-        const int before = m_paints;
-        QCoreApplication::sendPostedEvents(m_editor.window(), QEvent::UpdateRequest);
-        if (m_paints == before)
-            ++m_missed;
-    }
-    int missed() const { return m_missed; }
-
-private:
-    QsciScintilla &m_editor;
-    QMetaObject::Connection m_connection;
-    int m_paints = 0;
-    int m_missed = 0;
-};
+constexpr int kChildTimeoutMs = 600'000;
 
 QString milliseconds(double ms)
 {
@@ -75,7 +47,10 @@ QString milliseconds(double ms)
 
 QString timing(const Timings &timings)
 {
-    return u"%1 (min %2)"_qs.arg(milliseconds(timings.median()), milliseconds(timings.min()));
+    if (timings.isEmpty())
+        return u"n/a"_qs;
+    return u"%1 / %2 / %3"_qs.arg(milliseconds(timings.min()), milliseconds(timings.median()),
+                                  milliseconds(timings.max()));
 }
 
 QString verdict(bool met)
@@ -85,6 +60,8 @@ QString verdict(bool met)
 
 QString ratio(const Timings &ours, const Timings &peer)
 {
+    if (ours.isEmpty() || peer.isEmpty())
+        return {};
     return QString::number(ours.median() / peer.median(), 'f', 2);
 }
 
@@ -98,11 +75,39 @@ int styleAt(const QsciScintilla &editor, long position)
     return int(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position));
 }
 
-long bytesInStyle(const QsciScintilla &editor, int style)
+// The text or tag style a character shows, its twin counted as itself.
+int ruleStyleAt(const QsciScintilla &editor, long position)
+{
+    return StyleTable::baseOf(styleAt(editor, position));
+}
+
+Color colorAt(const QsciScintilla &editor, long position)
+{
+    return Color(
+        editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, long(styleAt(editor, position))));
+}
+
+QByteArray styleBytes(const QsciScintilla &editor)
+{
+    const long length = byteLength(editor);
+    QByteArray styles(length, Qt::Uninitialized);
+    for (long position = 0; position < length; ++position)
+        styles.data()[position] = char(styleAt(editor, position));
+    return styles;
+}
+
+QByteArray textBytes(const QsciScintilla &editor)
+{
+    return QByteArray(reinterpret_cast<const char *>(
+                          editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                      byteLength(editor));
+}
+
+long bytesInColor(const QsciScintilla &editor, Color color)
 {
     long count = 0;
     for (long position = 0, length = byteLength(editor); position < length; ++position)
-        count += styleAt(editor, position) == style;
+        count += colorAt(editor, position) == color;
     return count;
 }
 
@@ -123,6 +128,22 @@ void clearDocument(QsciScintilla &editor)
     editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     QCoreApplication::processEvents();
+}
+
+void handOver(QsciScintilla &editor, const QByteArray &utf8, const QByteArray &styles)
+{
+    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, long(utf8.size()), utf8.constData());
+    editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0xFFL);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(styles.size()),
+                         styles.constData());
+}
+
+void addWarnings(ResultTable &table, const ChildProcess::Result &result, const QString &what)
+{
+    for (const QString &warning : result.warnings)
+        table.addWarning(what + u": "_qs + warning);
+    if (!result.finished)
+        table.addWarning(what + u": the child process did not finish (timeout or crash)"_qs);
 }
 
 } // namespace
@@ -165,24 +186,32 @@ void Measurements::run()
 #ifndef NDEBUG
     m_table.addWarning(u"not a Release build: these numbers say nothing"_qs);
 #endif
+    // The first key press is measured before this process has typed or shaped anything.
+    firstKeyPress();
     m_form = showMainWindow();
     loadAndRecolor(m_page1);
     const QSize viewport = m_form->RichTextBox1->viewport()->size();
     for (const Page *page : { &m_page1, &m_page10 })
         m_table.addNote(u"%1 page: %2 bytes of code page 932, %3 characters, CR LF"_qs.arg(
             page->label, QString::number(page->fileBytes), QString::number(page->text.size())));
-    m_table.addNote(u"editor viewport %1x%2 px, font %3 %4 pt; medians of several runs"_qs.arg(
-        QString::number(viewport.width()), QString::number(viewport.height()),
-        m_form->RichTextBox1->Font().Name, QString::number(m_form->RichTextBox1->Font().Size)));
+    m_table.addNote(
+        u"editor viewport %1x%2 px, font %3 %4 pt; ms as min / median / max of several runs; "
+        "ratio = our median / peer median"_qs.arg(
+            QString::number(viewport.width()), QString::number(viewport.height()),
+            m_form->RichTextBox1->Font().Name, QString::number(m_form->RichTextBox1->Font().Size)));
 
     recolorAll();
-    loadUntilPainted(m_page1, kLoadGoalMs1, kLoadRuns1);
-    loadUntilPainted(m_page10, kLoadGoalMs10, kLoadRuns10);
+    loadUntilPainted(m_page1, kLoadGoalMs1, 0, kLoadRuns1);
+    const double floor10 = loadUntilPainted(m_page10, 0, kLoadFloorRatio10, kLoadRuns10);
+    coldOpen(m_page10, floor10);
     rtfMake();
-    paste();
-    keyPresses(m_page1, { 16, 16, 16 });
-    keyPresses(m_page10, { 2, 0, 0 });
+    inProcessPaste();
+    realClipboard();
+    keyPresses(m_page1, { kKeyGoalMs, kKeyGoalMs, kKeyGoalMs });
+    const double keyEnd10 = keyPresses(m_page10, { 2, 0, 0 });
     m_form.reset();
+    longLine(m_page1, kLoadGoalMs1, kKeyGoalMs, kLongLineRuns1);
+    longLine(m_page10, floor10 * kLoadFloorRatio10, keyEnd10 * kSameAsPeer, kLongLineRuns10);
     PeakMemory::measure(m_folder, m_page10.path, m_page10.fileBytes, m_table);
 }
 
@@ -196,39 +225,67 @@ void Measurements::loadAndRecolor(const Page &page)
 void Measurements::recolorAll()
 {
     RichTextBox &editor = *m_form->RichTextBox1;
-    QsciScintilla peer;
-    peer.setUtf8(true);
-    peer.setLexer(new QsciLexerHTML(&peer));
-    peer.setText(m_page1.text);
-    configurePeer(peer);
+    QsciScintilla lexed;
+    lexed.setUtf8(true);
+    lexed.setLexer(new QsciLexerHTML(&lexed));
+    lexed.setText(m_page1.text);
+    configurePeer(lexed);
 
+    m_form->RecolorAll();
+    const QByteArray precomputed = styleBytes(editor);
     // Styles cleared before each run, so that every run styles the whole text anew.
     Timings ours;
     Timings lexer;
+    Timings floor;
     for (int run = 0; run < kRecolorRuns; ++run) {
         editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
         ours.time([&] { m_form->RecolorAll(); });
-        peer.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
-        lexer.time([&] { peer.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+        lexed.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+        lexer.time([&] { lexed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+        editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+        floor.time([&] {
+            editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0xFFL);
+            editor.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(precomputed.size()),
+                                 precomputed.constData());
+        });
     }
-    if (bytesInStyle(editor, 1) != tagBytes(m_page1.text, m_form->TextTag))
+    m_form->RecolorAll();
+    if (bytesInColor(editor, m_form->TextTagColor) != tagBytes(m_page1.text, m_form->TextTag))
         m_table.addWarning(u"RecolorAll left characters in the wrong color"_qs);
     const long tag = m_page1.text.indexOf(u"<html"); // only ASCII before it: bytes = units
-    if (styleAt(peer, tag) == 0)
+    if (styleAt(lexed, tag) == 0)
         m_table.addWarning(u"the HTML lexer did not style the page"_qs);
 
     const bool met
-        = ours.median() <= kRecolorGoalMs && ours.median() <= lexer.median() * kRecolorPeerRatio;
+        = ours.median() <= kRecolorGoalMs && ours.median() <= floor.median() * kRecolorFloorRatio;
     m_table.add({ u"RecolorAll, text loaded"_qs, m_page1.label, timing(ours),
-                  u"<= 15 ms, <= 1/3 peer"_qs, timing(lexer), ratio(ours, lexer), verdict(met) });
-    m_table.addNote(u"peer: QScintilla's HTML lexer, SCI_COLOURISE over the same text"_qs);
+                  u"<= 15 ms, <= 1.1 x floor"_qs, timing(floor), ratio(ours, floor),
+                  verdict(met) });
+    m_table.add({ u"  peer: QScintilla's HTML lexer, SCI_COLOURISE"_qs,
+                  m_page1.label,
+                  timing(lexer),
+                  u"info"_qs,
+                  {},
+                  ratio(ours, lexer),
+                  u"info"_qs });
+    m_table.addNote(u"floor: the same style bytes handed to the same editor precomputed "
+                    "(SCI_STARTSTYLING + SCI_SETSTYLINGEX)"_qs);
 }
 
-void Measurements::loadUntilPainted(const Page &page, double goalMs, int runs)
+double Measurements::loadUntilPainted(const Page &page, double goalMs, double floorRatio, int runs)
 {
     RichTextBox &editor = *m_form->RichTextBox1;
+    loadAndRecolor(page);
+    const QByteArray utf8 = textBytes(editor);
+    const QByteArray styles = styleBytes(editor);
+    QsciScintilla bare;
+    configurePeer(bare);
+    bare.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, 1UL, long(m_form->TextTagColor));
+
     PaintWatch watch(editor);
+    PaintWatch bareWatch(bare);
     Timings ours;
+    Timings floor;
     for (int run = 0; run < runs; ++run) {
         clearDocument(editor);
         ours.time([&] {
@@ -236,17 +293,47 @@ void Measurements::loadUntilPainted(const Page &page, double goalMs, int runs)
             m_form->RecolorAll();
             watch.repaint();
         });
+        clearDocument(bare);
+        floor.time([&] {
+            handOver(bare, utf8, styles);
+            bareWatch.repaint();
+        });
     }
-    if (watch.missed() || editor.TextLength() != page.text.size()
-        || styleAt(editor, page.text.indexOf(u"<html")) != 1)
+    if (watch.missed() || bareWatch.missed() || editor.TextLength() != page.text.size()
+        || ruleStyleAt(editor, page.text.indexOf(u"<html")) != 1)
         m_table.addWarning(u"the loaded page was not all there, colored and painted"_qs);
-    m_table.add({ u"LoadFile + RecolorAll + paint"_qs,
+    const double goal = floorRatio > 0 ? floor.median() * floorRatio : goalMs;
+    const QString goalText = floorRatio > 0
+        ? u"<= %1 x floor (%2 ms)"_qs.arg(QString::number(floorRatio), milliseconds(goal))
+        : u"<= %1 ms"_qs.arg(goalMs);
+    m_table.add({ u"open: LoadFile + RecolorAll + paint, warm"_qs, page.label, timing(ours),
+                  goalText, timing(floor), ratio(ours, floor), verdict(ours.median() <= goal) });
+    if (floorRatio > 0)
+        m_table.addNote(u"floor: bare QScintilla given the same UTF-8 text and precomputed styles "
+                        "(no read, no decode), painted"_qs);
+    return floor.median();
+}
+
+void Measurements::coldOpen(const Page &page, double warmFloorMs)
+{
+    Timings cold;
+    for (int i = 0; i < kColdRuns; ++i) {
+        const ChildProcess::Result result
+            = ChildProcess::run({ u"cold-open"_qs, m_folder, page.path },
+                                ChildProcess::Display::Offscreen, kChildTimeoutMs);
+        addWarnings(m_table, result, u"cold open"_qs);
+        const Timings run = result.timings.value(u"cold-open"_qs);
+        for (const double value : run.values())
+            cold.add(value);
+    }
+    const double goal = warmFloorMs * kLoadFloorRatio10;
+    m_table.add({ u"open, cold: the first of a fresh process"_qs,
                   page.label,
-                  timing(ours),
-                  u"<= %1 ms"_qs.arg(goalMs),
+                  timing(cold),
+                  u"<= 1.6 x warm floor (%1 ms)"_qs.arg(milliseconds(goal)),
                   {},
                   {},
-                  verdict(ours.median() <= goalMs) });
+                  verdict(cold.median() <= goal) });
 }
 
 void Measurements::rtfMake()
@@ -269,7 +356,7 @@ void Measurements::rtfMake()
         QString::number(double(rtf.size()) / m_page1.text.size(), 'f', 2)));
 }
 
-void Measurements::paste()
+void Measurements::inProcessPaste()
 {
     RichTextBox &editor = *m_form->RichTextBox1;
     Clipboard::setTextAndRtf(m_page1.text, RtfMake(m_page1.text, m_form->tagColoring()));
@@ -292,13 +379,46 @@ void Measurements::paste()
         m_table.addWarning(
             u"the pasted text differs from the copied one (%1 of %2 characters)"_qs.arg(
                 QString::number(editor.TextLength()), QString::number(m_page1.text.size())));
-    m_table.add({ u"paste() of RTF + text, empty editor, painted"_qs,
+    m_table.add({ u"paste() of a ready RTF, in-process clipboard"_qs,
                   m_page1.label,
                   timing(ours),
-                  u"<= 200 ms"_qs,
+                  u"info: not what the user waits for"_qs,
                   {},
                   {},
-                  verdict(ours.median() <= kPasteGoalMs) });
+                  u"info"_qs });
+}
+
+void Measurements::realClipboard()
+{
+    if (QStandardPaths::findExecutable(u"xvfb-run"_qs).isEmpty()
+        || QStandardPaths::findExecutable(u"xclip"_qs).isEmpty()) {
+        m_table.addWarning(u"the real clipboard rows need xvfb-run and xclip"_qs);
+        return;
+    }
+    const ChildProcess::Result result = ChildProcess::run(
+        { u"x11"_qs, m_folder, m_page1.path }, ChildProcess::Display::Xvfb, kChildTimeoutMs);
+    addWarnings(m_table, result, u"real clipboard"_qs);
+    const auto figure = [&](const char *name) {
+        return result.timings.value(QLatin1String(name));
+    };
+    const Timings floor = figure("shift-insert");
+    const auto pasteRow = [&](const QString &what, const Timings &ours) {
+        m_table.add(
+            { what, m_page1.label, timing(ours), u"<= 2 x floor"_qs, timing(floor),
+              ratio(ours, floor),
+              verdict(!ours.isEmpty() && ours.median() <= floor.median() * kPasteFloorRatio) });
+    };
+    pasteRow(u"real Ctrl+V of another program's text, until painted"_qs, figure("ctrlv"));
+    pasteRow(u"  the same, cold: the first paste of a fresh process"_qs, figure("ctrlv-cold"));
+    pasteRow(u"real Ctrl+V of another program's RTF of the same text"_qs,
+             figure("ctrlv-foreign-rtf"));
+    m_table.addNote(u"under xvfb-run, xclip holding the text; floor: Shift+Insert of the same "
+                    "text (a plain paste, no conversion), same process, interleaved"_qs);
+    const Timings v = figure("type-v");
+    const Timings a = figure("type-a");
+    m_table.add({ u"typing v, another program holding the text, until painted"_qs, m_page1.label,
+                  timing(v), u"<= 1.3 x typing a"_qs, timing(a), ratio(v, a),
+                  verdict(!v.isEmpty() && v.median() <= a.median() * kVKeyRatio) });
 }
 
 void Measurements::configurePeer(QsciScintilla &peer) const
@@ -318,7 +438,61 @@ void Measurements::configurePeer(QsciScintilla &peer) const
     QCoreApplication::processEvents();
 }
 
-void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goalsMs)
+void Measurements::firstKeyPress()
+{
+    // A real display where there is one: the first key there also starts the input method.
+    const bool x11 = !QStandardPaths::findExecutable(u"xvfb-run"_qs).isEmpty();
+    const ChildProcess::Display display
+        = x11 ? ChildProcess::Display::Xvfb : ChildProcess::Display::Offscreen;
+    Timings first;
+    Timings later;
+    for (int run = 0; run < kColdRuns; ++run) {
+        const ChildProcess::Result result
+            = ChildProcess::run({ u"first-keys"_qs, m_folder }, display, kChildTimeoutMs);
+        addWarnings(m_table, result, u"first key press"_qs);
+        const Timings firstOfRun = result.timings.value(u"first-key"_qs);
+        for (const double value : firstOfRun.values())
+            first.add(value);
+        later.add(result.timings.value(u"later-keys"_qs).median());
+    }
+    m_table.add({ u"first key press after start, until painted"_qs, u"empty"_qs, timing(first),
+                  u"<= 1.5 x later keys"_qs, timing(later), ratio(first, later),
+                  verdict(!first.isEmpty() && first.median() <= later.median() * kFirstKeyRatio) });
+    m_table.addNote(
+        u"peer: the median of the ten keys typed after it, in the same fresh process"_qs);
+}
+
+void Measurements::longLine(const Page &manyLines, double openGoalMs, double keyGoalMs, int runs)
+{
+    const ChildProcess::Result result
+        = ChildProcess::run({ u"long-line"_qs, m_folder, QString::number(manyLines.fileBytes),
+                              manyLines.path, QString::number(runs) },
+                            ChildProcess::Display::Offscreen, kChildTimeoutMs);
+    addWarnings(m_table, result, u"single line"_qs);
+    const auto figure = [&](const char *name) {
+        return result.timings.value(QLatin1String(name));
+    };
+    const auto row = [&](const QString &what, const Timings &ours, double goal,
+                         const QString &goalText, const Timings &peer) {
+        m_table.add({ what, manyLines.label, timing(ours), goalText, timing(peer),
+                      ratio(ours, peer), verdict(!ours.isEmpty() && ours.median() <= goal) });
+    };
+    row(u"single line, no tags: open + paint"_qs, figure("open"), openGoalMs,
+        u"<= %1 ms (many-line open)"_qs.arg(milliseconds(openGoalMs)), {});
+    const Timings plain = figure("plain-paste-many");
+    row(u"single line, no tags: Ctrl+V + paint"_qs, figure("paste"),
+        plain.median() * kPasteFloorRatio, u"<= 2 x plain paste of the page"_qs, plain);
+    row(u"single line, no tags: key at its end"_qs, figure("key-end"), keyGoalMs,
+        u"<= %1 ms (many-line key)"_qs.arg(milliseconds(keyGoalMs)), {});
+    const Timings scrollMany = figure("scroll-end-many");
+    const double scrollGoal = std::max(kKeyGoalMs, scrollMany.median() * 2);
+    row(u"single line, no tags: End (scroll to its end)"_qs, figure("scroll-end"), scrollGoal,
+        u"<= %1 ms (max 16, 2 x page Ctrl+End)"_qs.arg(milliseconds(scrollGoal)), scrollMany);
+    m_table.addNote(u"single line: Japanese prose and ASCII words of the sample page's size, "
+                    "one line, no tag character; Ctrl+V converts text copied in-process"_qs);
+}
+
+double Measurements::keyPresses(const Page &page, const std::array<double, 3> &goalsMs)
 {
     RichTextBox &editor = *m_form->RichTextBox1;
     loadAndRecolor(page);
@@ -330,6 +504,7 @@ void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goa
     const QString places[] = { u"start"_qs, u"middle"_qs, u"end"_qs };
     QStringList ownWork;
     bool missedByTheWidget = false;
+    double endMedian = 0;
     for (int i = 0; i < 3; ++i) {
         const int length = editor.TextLength();
         const KeyResult result = keyPressesAt(peer, i == 0 ? 0 : i == 1 ? length / 2 : length);
@@ -338,6 +513,7 @@ void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goa
                       timing(result.ours), goal > 0 ? u"<= %1 ms"_qs.arg(goal) : u"-"_qs,
                       timing(result.peer), ratio(result.ours, result.peer),
                       goal > 0 ? verdict(result.ours.median() <= goal) : u"info"_qs });
+        endMedian = result.ours.median();
         ownWork << u"%1 %2"_qs.arg(places[i],
                                    milliseconds(result.ours.median() - result.peer.median()));
         missedByTheWidget |= goal > 0 && result.ours.median() > goal
@@ -351,6 +527,7 @@ void Measurements::keyPresses(const Page &page, const std::array<double, 3> &goa
             "accessibility counts characters from the start of the text on each insertion "
             "and on each paint (SCN_UPDATEUI), and near the start painting the viewport "
             "(line layout, text shaping) is most of the time"_qs);
+    return endMedian;
 }
 
 Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int position)
@@ -386,8 +563,8 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
     const auto charAt = [&](long at) {
         return editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, at);
     };
-    if (charAt(caret - 1) != '<' || styleAt(editor, caret - 1) != 1 || charAt(caret - 2) != 'a'
-        || styleAt(editor, caret - 2) != 0)
+    if (charAt(caret - 1) != '<' || ruleStyleAt(editor, caret - 1) != 1 || charAt(caret - 2) != 'a'
+        || ruleStyleAt(editor, caret - 2) != 0)
         m_table.addWarning(u"typed characters did not take their colors"_qs);
     return result;
 }

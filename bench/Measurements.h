@@ -10,9 +10,10 @@ class Form1;
 class QsciScintilla;
 class ResultTable;
 
-// Times the editor's heavy paths on pages of 1 MB and 10 MB, each against
-// its goal and, where there is one, against QScintilla on its own doing the
-// same job, and adds the results to the table.
+// Times what a user waits for on pages of 1 MB and 10 MB, each against its
+// goal and, where there is one, beside its floor or peer measured in the
+// same run: QScintilla on its own doing the same job, or the plain form of
+// the same action. Each figure is min / median / max of several runs.
 class Measurements
 {
 public:
@@ -45,12 +46,17 @@ private:
     void loadAndRecolor(const Page &page);
     // With the 1 MB page loaded.
     void recolorAll();
-    void loadUntilPainted(const Page &page, double goalMs, int runs);
+    // Returns the floor's median.
+    double loadUntilPainted(const Page &page, double goalMs, double floorRatio, int runs);
+    void coldOpen(const Page &page, double warmFloorMs);
     void rtfMake();
-    void paste();
-    // Goals in ms at the start, middle and end; 0 where there is none.
-    void keyPresses(const Page &page, const std::array<double, 3> &goalsMs);
+    void inProcessPaste();
+    void realClipboard();
+    // Returns the median at the end, for the long line's goal.
+    double keyPresses(const Page &page, const std::array<double, 3> &goalsMs);
     KeyResult keyPressesAt(QsciScintilla &peer, int position);
+    void firstKeyPress();
+    void longLine(const Page &manyLines, double openGoalMs, double keyGoalMs, int runs);
     void configurePeer(QsciScintilla &peer) const;
 
     QString m_folder;

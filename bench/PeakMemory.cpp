@@ -1,13 +1,16 @@
 #include "PeakMemory.h"
 
 #include "AppDir.h"
+#include "Cp932.h"
 #include "Form1.h"
 #include "Measurements.h"
 #include "ResultTable.h"
 #include "RichTextBox.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -16,6 +19,8 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr double kGoalRatio = 6;
+constexpr double kPasteGoalRatio = 10;
+const QString kPasteArgument = QStringLiteral("paste");
 constexpr int kSettleMs = 500;
 constexpr int kChildTimeoutMs = 120'000;
 const QString kPeakLabel = QStringLiteral("peak ");
@@ -54,7 +59,16 @@ int PeakMemory::runChild(const QStringList &arguments)
     const auto form = Measurements::showMainWindow();
     // The preview starts its engine in the background; let both cases get there.
     QTest::qWait(kSettleMs);
-    if (arguments.size() > 1) {
+    if (arguments.size() > 2 && arguments.at(2) == kPasteArgument) {
+        // Text copied in the program itself: Ctrl+V converts and pastes it.
+        QFile file(arguments.at(1));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QGuiApplication::clipboard()->setText(Cp932::decode(file.readAll()));
+        QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
+        form->RichTextBox1->viewport()->repaint();
+        QTest::qWait(kSettleMs);
+    } else if (arguments.size() > 1) {
         form->RichTextBox1->LoadFile(arguments.at(1));
         form->RecolorAll();
         form->RichTextBox1->viewport()->repaint();
@@ -89,10 +103,12 @@ void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 
 {
     QList<qint64> empty;
     QList<qint64> loaded;
+    QList<qint64> pasted;
     for (int run = 0; run < kRuns; ++run) {
         const auto emptyPeak = childPeak({ folder });
         const auto loadedPeak = childPeak({ folder, pagePath });
-        if (!emptyPeak || !loadedPeak) {
+        const auto pastedPeak = childPeak({ folder, pagePath, kPasteArgument });
+        if (!emptyPeak || !loadedPeak || !pastedPeak) {
             table.add({ u"peak memory (VmHWM)"_qs,
                         u"10 MB"_qs,
                         u"n/a"_qs,
@@ -104,6 +120,7 @@ void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 
         }
         empty.append(*emptyPeak);
         loaded.append(*loadedPeak);
+        pasted.append(*pastedPeak);
     }
     const qint64 emptyPeak = median(empty);
     const qint64 loadedPeak = median(loaded);
@@ -124,6 +141,15 @@ void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 
                 {},
                 QString::number(ratio, 'f', 2) + u" x"_qs,
                 ratio <= kGoalRatio ? u"ok"_qs : u"MISSED"_qs });
+    const qint64 pasteDifference = median(pasted) - emptyPeak;
+    const double pasteRatio = double(pasteDifference) / double(fileBytes);
+    table.add({ u"peak memory above empty, Ctrl+V of the page's text"_qs,
+                u"10 MB"_qs,
+                megabytes(pasteDifference),
+                u"<= 10 x text"_qs,
+                {},
+                QString::number(pasteRatio, 'f', 2) + u" x"_qs,
+                pasteRatio <= kPasteGoalRatio ? u"ok"_qs : u"MISSED"_qs });
     table.addNote(u"peak memory: VmHWM of a child process per case, median of %1"_qs.arg(kRuns));
     if (ratio > kGoalRatio)
         table.addNote(u"profiled (massif): the peak is in LoadFile, which holds the file's bytes, "

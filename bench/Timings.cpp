@@ -26,3 +26,9 @@ double Timings::min() const
     return m_milliseconds.empty() ? 0
                                   : *std::min_element(m_milliseconds.begin(), m_milliseconds.end());
 }
+
+double Timings::max() const
+{
+    return m_milliseconds.empty() ? 0
+                                  : *std::max_element(m_milliseconds.begin(), m_milliseconds.end());
+}

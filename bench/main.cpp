@@ -1,5 +1,7 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
+#include "ChildProcess.h"
+#include "ChildScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
@@ -39,6 +41,8 @@ int main(int argc, char *argv[])
     QStringList arguments = QApplication::arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String(PeakMemory::kArgument))
         return PeakMemory::runChild(arguments.mid(1));
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String(ChildProcess::kArgument))
+        return ChildScenarios::run(arguments.mid(1));
 
     QTemporaryDir folder;
     if (!folder.isValid() || !prepareProgramFolder(folder.path())) {

@@ -314,6 +314,63 @@ private slots:
         QCOMPARE(foreColors(box), first);
     }
 
+    // The twins of the text and tag styles are no free numbers: a full table
+    // frees and hands out others, and long runs keep their colors.
+    void aFullStyleTableLeavesLongRunsAlone()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        const QString line = QString(200, u'a') + QString(100, u'<');
+        QGuiApplication::clipboard()->setText(line);
+        box.paste();
+        const QString rule = ColoredForm::colors(*form);
+        QCOMPARE(rule, QString(200, u'.') + QString(100, u'T'));
+
+        for (const Color first : { 0x10, 0x400000 }) {
+            offer({}, manyColors(400, first));
+            box.paste();
+            QCOMPARE(box.TextLength(), line.size() + 400);
+            QCOMPARE(ColoredForm::colors(*form).left(line.size()), rule);
+            // Gone, so that the next colors need freed styles.
+            box.setSelStart(line.size());
+            box.setSelLength(400);
+            QTest::keyClick(&box, Qt::Key_Delete);
+        }
+        QCOMPARE(ColoredForm::colors(*form), rule);
+    }
+
+    void caretIsInViewAfterALargePaste_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+
+        QTest::newRow("Ctrl+V, converted") << int(Qt::ControlModifier) << int(Qt::Key_V);
+        QTest::newRow("Shift+Insert, plain") << int(Qt::ShiftModifier) << int(Qt::Key_Insert);
+    }
+    void caretIsInViewAfterALargePaste()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        QString text;
+        for (int line = 0; line < 2000; ++line)
+            text += u"<p>%1 行目</p>\n"_qs.arg(line);
+        QGuiApplication::clipboard()->setText(text + QString(400, u'x'));
+
+        QTest::keyClick(&box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        const long caret = box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const long line = box.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
+        const long first = box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        QCOMPARE(line, 2000L);
+        QVERIFY(first <= line);
+        QVERIFY(line < first + box.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        // The end of the long last line too.
+        const long x = box.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
+        QVERIFY(x >= 0 && x <= box.viewport()->width());
+    }
+
     void pasteIsOneUndoStepAndReplacesTheSelection()
     {
         const auto form = m_program.start();

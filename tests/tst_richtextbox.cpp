@@ -76,6 +76,32 @@ Color foreOfStyleAt(const RichTextBox &box, long position)
     return Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style));
 }
 
+// The longest run of one style number: Scintilla reuses the measured width
+// only of pieces shorter than 30 bytes.
+long longestRun(const RichTextBox &box)
+{
+    const QList<int> all = styles(box);
+    long longest = 0;
+    for (qsizetype i = 0; i < all.size();) {
+        qsizetype next = i + 1;
+        while (next < all.size() && all[next] == all[i])
+            ++next;
+        longest = std::max<long>(longest, next - i);
+        i = next;
+    }
+    return longest;
+}
+
+// The rule's color of every byte, as the character's style shows it.
+void verifyRuleColors(const RichTextBox &box)
+{
+    const QByteArray utf8 = box.Text().toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const Color expected = utf8[i] == '<' || utf8[i] == '>' ? kTag : kText;
+        QCOMPARE(foreOfStyleAt(box, i), expected);
+    }
+}
+
 void startFresh(RichTextBox &box, const QString &text)
 {
     box.setText(text);
@@ -340,16 +366,28 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, readStart);
         QFETCH(QString, selected);
-        RichTextBox box;
-        box.setText(u"x\r\naあ😀b"_qs);
-        QCOMPARE(box.TextLength(), 8);
+        const QString text = u"x\r\naあ😀b"_qs;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"positions.txt"_qs);
+        writeBytes(path, text.toUtf8());
+        // Typed in, and loaded over a document whose positions were already asked for.
+        for (const bool loaded : { false, true }) {
+            RichTextBox box;
+            box.setText(u"earlier あ\r\ntext"_qs);
+            box.setSelStart(11);
+            if (loaded)
+                box.LoadFile(path);
+            else
+                box.setText(text);
+            QCOMPARE(box.TextLength(), 8);
 
-        box.setSelStart(start);
-        QCOMPARE(box.SelStart(), readStart);
-        QCOMPARE(box.SelText(), QString());
-        box.setSelLength(length);
-        QCOMPARE(box.SelStart(), readStart);
-        QCOMPARE(box.SelText(), selected);
+            box.setSelStart(start);
+            QCOMPARE(box.SelStart(), readStart);
+            QCOMPARE(box.SelText(), QString());
+            box.setSelLength(length);
+            QCOMPARE(box.SelStart(), readStart);
+            QCOMPARE(box.SelText(), selected);
+        }
     }
 
     void typedTextTakesTheInsertionStyle()
@@ -444,6 +482,71 @@ private slots:
                 QCOMPARE(foreOfStyleAt(box, i), kGreen);
             else
                 QCOMPARE(after[i], before[i]);
+        }
+    }
+
+    // A long run of one color is handed to Scintilla in short pieces of
+    // alike styles; every piece follows later changes of color and font.
+    void longRunsFollowColorAndFontChanges()
+    {
+        RichTextBox box;
+        box.setText(QString(300, u'a') + u"<"_qs + QString(300, u'あ'));
+        box.restyleRange(0, box.TextLength(), tagRule);
+        box.setStyleColors(kGreen, kTag);
+        RichTextFont font = box.Font();
+        font.Size = 20;
+        font.Bold = true;
+        box.setFont(font);
+
+        const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        for (long i = 0; i < length; ++i) {
+            const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i);
+            QCOMPARE(foreOfStyleAt(box, i), i == 300 ? kTag : kGreen);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
+                     2000L);
+            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
+        }
+    }
+
+    // Pasted, restored by undo and typed, long runs of the rule's two styles
+    // come in short pieces that look alike, whatever the colors then.
+    void longRunsAreCutWhicheverWayTheyEnter()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.setTagRule(isTag);
+        const QString line
+            = QString(100, u'a') + QString(60, u'<') + u"あいう、えお。 ab "_qs.repeated(20);
+        QGuiApplication::clipboard()->setText(line);
+        box.paste();
+        QCOMPARE(box.Text(), line);
+        QVERIFY(longestRun(box) < 30);
+        verifyRuleColors(box);
+
+        box.selectAll();
+        box.removeSelectedText();
+        box.undo();
+        QCOMPARE(box.Text(), line);
+        QVERIFY(longestRun(box) < 30);
+        verifyRuleColors(box);
+
+        box.selectAll();
+        box.removeSelectedText();
+        connect(&box, &RichTextBox::KeyPress, &box, [&box](char32_t keyAscii) {
+            if (keyAscii >= 32)
+                box.setSelColor(tagRule(keyAscii));
+        });
+        QTest::keyClicks(&box, QString(100, u'a') + QString(60, u'<') + u"ab cd "_qs.repeated(20));
+        QVERIFY(longestRun(box) < 30);
+        verifyRuleColors(box);
+
+        box.setBackColor(kGreen);
+        box.setStyleColors(kTag, kText);
+        const QByteArray utf8 = box.Text().toUtf8();
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, long(i));
+            QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style)), kGreen);
+            QCOMPARE(foreOfStyleAt(box, i), utf8[i] == '<' ? kText : kTag);
         }
     }
 

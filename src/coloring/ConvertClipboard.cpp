@@ -6,7 +6,8 @@
 void ConvertClipboard(const TagColoring &coloring)
 {
     const QString text = Clipboard::text();
-    Clipboard::setTextAndRtf(text, RtfMake(text, coloring));
+    // The RTF is made when a program asks for it, so the V key does not wait for it.
+    Clipboard::setTextAndRtf(text, [text, coloring] { return RtfMake(text, coloring); });
 }
 
 void PasteTrigger(int keyCode, const TagColoring &coloring)

@@ -24,6 +24,43 @@ QStringList rtfFormats()
     return formats;
 }
 
+// The RTF formats that we write.
+QStringList writtenRtfFormats()
+{
+    QStringList formats { kRtfFormat };
+#ifdef Q_OS_WIN
+    formats.append(kWindowsRtfFormat);
+#endif
+    return formats;
+}
+
+class LazyRtfMimeData : public QMimeData
+{
+public:
+    LazyRtfMimeData(const QString &text, std::function<QByteArray()> makeRtf)
+        : m_makeRtf(std::move(makeRtf))
+    {
+        setText(text);
+    }
+
+    QStringList formats() const override { return QMimeData::formats() + writtenRtfFormats(); }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (!writtenRtfFormats().contains(mimeType))
+            return QMimeData::retrieveData(mimeType, type);
+        if (m_makeRtf)
+            m_rtf = std::exchange(m_makeRtf, nullptr)();
+        return m_rtf;
+    }
+
+private:
+    mutable std::function<QByteArray()> m_makeRtf;
+    mutable QByteArray m_rtf;
+};
+
 } // namespace
 
 bool RichTextMime::hasText(const QMimeData *data)
@@ -60,9 +97,12 @@ QMimeData *RichTextMime::textAndRtf(const QString &text, const QByteArray &rtf)
 {
     auto *data = new QMimeData;
     data->setText(text);
-    data->setData(kRtfFormat, rtf);
-#ifdef Q_OS_WIN
-    data->setData(kWindowsRtfFormat, rtf);
-#endif
+    for (const QString &format : writtenRtfFormats())
+        data->setData(format, rtf);
     return data;
+}
+
+QMimeData *RichTextMime::textAndRtf(const QString &text, std::function<QByteArray()> makeRtf)
+{
+    return new LazyRtfMimeData(text, std::move(makeRtf));
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QMimeData;
 
@@ -22,4 +23,7 @@ public:
     static QByteArray rtf(const QMimeData *data);
     // New mime data with exactly these two formats.
     static QMimeData *textAndRtf(const QString &text, const QByteArray &rtf);
+    // The same, but the RTF is made by makeRtf only when someone first asks
+    // for it, on the thread that owns the data; it offers the RTF at once.
+    static QMimeData *textAndRtf(const QString &text, std::function<QByteArray()> makeRtf);
 };

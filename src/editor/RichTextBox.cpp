@@ -21,7 +21,9 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,16 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr int kStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER;
 // Struck-out runs of pasted rich text, apart from the editor font's own.
 constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
+// Scintilla lays out a whole line at once and caches the measured widths
+// only of pieces shorter than 30 bytes: a longer run of one style is shaped
+// anew, in pieces of 100 bytes, on every change of its line, which freezes
+// the window on a line of megabytes. Long runs of the text and tag styles
+// therefore alternate, every few bytes, with a twin style alike in every
+// attribute, so that Scintilla sees short pieces it measures once.
+constexpr int kTwinOffset = StyleTable::kTwinOffset;
+constexpr long kPieceBytes = 24;
+// Enough measured pieces for a long line of text that does not repeat.
+constexpr long kPositionCacheEntries = 16384;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
@@ -49,31 +61,42 @@ bool typesControlCharacter(const QKeyEvent *event)
             || key == Qt::Key_Backtab);
 }
 
-char32_t decodeUtf8(const uchar *bytes, long available, int &length)
+// UTF-16 code units of UTF-8 text: one per character, two for a
+// character of four bytes.
+long codeUnitsOf(const uchar *bytes, long length)
 {
-    const uchar lead = bytes[0];
-    char32_t ch;
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
+    long units = 0;
+    for (long i = 0; i < length; ++i)
+        units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
+    return units;
+}
+
+// Whether a piece of a long run ends after the byte at end - 1: after a
+// space or an ideographic comma or full stop, so that repeated words and
+// sentences make the same pieces wherever they stand and are measured once.
+bool endsPiece(const uchar *bytes, long end, long piece)
+{
+    const uchar byte = bytes[end - 1];
+    return byte == ' '
+        || (end - 3 >= piece && (byte == 0x81 || byte == 0x82) && bytes[end - 2] == 0x80
+            && bytes[end - 3] == 0xE3);
+}
+
+// Where the piece of a long run that starts at piece ends: at a word or
+// sentence end, at the latest after kPieceBytes and the rest of the
+// character there.
+long pieceEndOf(const uchar *bytes, long piece, long runEnd)
+{
+    const long limit = std::min(piece + kPieceBytes, runEnd);
+    long end = piece + 1;
+    while (end < limit) {
+        if (endsPiece(bytes, end, piece))
+            return end;
+        ++end;
     }
-    if (lead >= 0xF0) {
-        length = 4;
-        ch = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        ch = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        ch = lead & 0x1F;
-    } else {
-        length = 1;
-        return QChar::ReplacementCharacter;
-    }
-    length = int(std::min<long>(length, available));
-    for (int i = 1; i < length; ++i)
-        ch = ch << 6 | (bytes[i] & 0x3F);
-    return ch;
+    while (end < runEnd && (bytes[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
 }
 
 } // namespace
@@ -90,7 +113,7 @@ RichTextBox::RichTextBox(QWidget *parent)
     setTabWidth(8);
     SendScintilla(SCI_SETSCROLLWIDTH, 1L);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
     SendScintilla(SCI_INDICSETSTYLE, kStrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETSTYLE, kPastedStrikeIndicator, long(INDIC_STRIKE));
     // Redo answers Ctrl+Shift+Z too, as in most editors besides Windows' Ctrl+Y.
@@ -108,6 +131,10 @@ RichTextBox::RichTextBox(QWidget *parent)
     setStyleColors(m_textColor, m_tagColor);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
+        if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+            m_codeUnits = -1;
+    });
 }
 
 QString RichTextBox::Text() const
@@ -119,7 +146,14 @@ QString RichTextBox::Text() const
 
 int RichTextBox::TextLength() const
 {
-    return codeUnitPosition(SendScintilla(SCI_GETLENGTH));
+    if (m_lineIndex)
+        return codeUnitPosition(SendScintilla(SCI_GETLENGTH));
+    // A count over the text costs less than building the index for it.
+    if (m_codeUnits < 0)
+        m_codeUnits
+            = codeUnitsOf(reinterpret_cast<const uchar *>(SendScintilla(SCI_GETCHARACTERPOINTER)),
+                          SendScintilla(SCI_GETLENGTH));
+    return int(m_codeUnits);
 }
 
 int RichTextBox::SelStart() const
@@ -176,36 +210,32 @@ void RichTextBox::setSelColor(Color color)
     m_styles.settle();
 }
 
-void RichTextBox::restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf)
+void RichTextBox::applyStyles(long start, QByteArray styles)
 {
-    const long from = bytePosition(start);
-    const long length = bytePosition(end, true) - from;
-    if (length <= 0)
-        return;
-    const auto *bytes
-        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, length));
-    QByteArray styles(length, Qt::Uninitialized);
     char *out = styles.data();
-    Color lastColor = m_textColor;
-    int lastStyle = 0;
-    for (long i = 0; i < length;) {
-        int characterLength;
-        const Color color = colorOf(decodeUtf8(bytes + i, length - i, characterLength));
-        int style;
-        if (color == m_textColor)
-            style = 0;
-        else if (color == m_tagColor)
-            style = 1;
-        else if (color == lastColor)
-            style = lastStyle;
-        else
-            style = lastStyle = m_styles.styleFor(lastColor = color);
-        for (const long next = i + characterLength; i < next; ++i)
-            out[i] = char(style);
+    const long length = styles.size();
+    const uchar *bytes = nullptr;
+    for (long run = 0; run < length;) {
+        const char style = out[run];
+        long runEnd = run + 1;
+        while (runEnd < length && out[runEnd] == style)
+            ++runEnd;
+        if (runEnd - run > kPieceBytes && uchar(style) < kTwinOffset) {
+            if (!bytes)
+                bytes = reinterpret_cast<const uchar *>(
+                    SendScintilla(SCI_GETRANGEPOINTER, start, length));
+            bool twin = false;
+            for (long piece = run; piece < runEnd; twin = !twin) {
+                const long pieceEnd = pieceEndOf(bytes, piece, runEnd);
+                if (twin)
+                    std::memset(out + piece, style + kTwinOffset, pieceEnd - piece);
+                piece = pieceEnd;
+            }
+        }
+        run = runEnd;
     }
-    SendScintilla(SCI_STARTSTYLING, from, 0xFFL);
+    SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
     SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
-    m_styles.settle();
 }
 
 void RichTextBox::setFont(const RichTextFont &font)
@@ -245,6 +275,10 @@ void RichTextBox::LoadFile(const QString &path)
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
         SendScintilla(SCI_CLEARALL);
+        // Kept up to date while the text goes in, the index would cost more
+        // than the insertion itself; the first position that needs it builds it.
+        if (std::exchange(m_lineIndex, false))
+            SendScintilla(SCI_RELEASELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
         appendInSlices(utf8);
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
@@ -328,6 +362,7 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 void RichTextBox::paste()
 {
     insertFromMime(QGuiApplication::clipboard()->mimeData());
+    ensureCursorVisible();
 }
 
 // Foreign rich text keeps its formats; a rich text that is only the plain
@@ -429,7 +464,7 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
         if (restoring)
             restoreStyles(position, length, text, modificationType & SC_PERFORMED_UNDO);
         else if (m_typing)
-            styleBytes(position, length, m_insertionStyle);
+            styleBytes(position, length, typedStyle(position, m_insertionStyle));
         else if (!m_loading && !m_pastingRichText)
             styleByRule(position, length);
     }
@@ -480,22 +515,45 @@ void RichTextBox::restoreStyles(long position, long length, const char *text, bo
 
 void RichTextBox::styleByRule(long start, long length)
 {
-    if (length <= 0)
+    if (!m_isTag) {
+        styleBytes(start, length, StyleTable::kTextStyle);
         return;
-    const auto *bytes
-        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
-    QByteArray styles(length, char(StyleTable::kTextStyle));
-    if (m_isTag) {
-        for (long i = 0; i < length;) {
-            int characterLength;
-            const bool tag = m_isTag(decodeUtf8(bytes + i, length - i, characterLength));
-            if (tag)
-                std::fill_n(styles.data() + i, characterLength, char(StyleTable::kTagStyle));
-            i += characterLength;
-        }
     }
-    SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
-    SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
+    styleCharacters(start, length, [this](char32_t ch) {
+        return m_isTag(ch) ? StyleTable::kTagStyle : StyleTable::kTextStyle;
+    });
+}
+
+// A typed character extends the text or tag piece before it, or, in a long
+// run, starts the next piece once that one is long enough or ends a word,
+// as applyStyles would have cut the run.
+int RichTextBox::typedStyle(long position, int style) const
+{
+    if (style >= kTwinOffset || position <= 0)
+        return style;
+    const auto styleAt = [this](long at) {
+        return int(SendScintilla(SCI_GETSTYLEAT, at) & 0xFF);
+    };
+    const int before = styleAt(position - 1);
+    if (StyleTable::baseOf(before) != style)
+        return style;
+    // A run of no more than a piece, this style and its twin together, is
+    // not cut.
+    long run = position - 1;
+    while (run > 0 && position - run <= kPieceBytes
+           && StyleTable::baseOf(styleAt(run - 1)) == style)
+        --run;
+    if (position - run <= kPieceBytes)
+        return before;
+    long piece = position - 1;
+    while (piece > 0 && position - piece < kPieceBytes && styleAt(piece - 1) == before)
+        --piece;
+    const auto *bytes = reinterpret_cast<const uchar *>(
+        SendScintilla(SCI_GETRANGEPOINTER, piece, position - piece));
+    const bool pieceDone = position - piece >= kPieceBytes || endsPiece(bytes, position - piece, 0);
+    if (!pieceDone)
+        return before;
+    return before == style ? style + kTwinOffset : style;
 }
 
 // By length, not as a C string: a NUL in the text stays, with what follows it.
@@ -539,8 +597,7 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         SendScintilla(SCI_REPLACESEL, 0UL, "");
         const long start = SendScintilla(SCI_GETCURRENTPOS);
         SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
-        SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
-        SendScintilla(SCI_SETSTYLINGEX, styles.size(), styles.constData());
+        applyStyles(start, std::move(styles));
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
         for (const auto &[offset, length] : std::as_const(struck))
             SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
@@ -621,10 +678,19 @@ void RichTextBox::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void RichTextBox::ensureLineIndex() const
+{
+    if (!std::exchange(m_lineIndex, true))
+        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+}
+
 long RichTextBox::bytePosition(int position, bool takeInPair) const
 {
     if (position <= 0)
         return 0;
+    if (!m_lineIndex && position >= TextLength())
+        return SendScintilla(SCI_GETLENGTH);
+    ensureLineIndex();
     const long line
         = SendScintilla(SCI_LINEFROMINDEXPOSITION, position, long(SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -646,6 +712,11 @@ long RichTextBox::bytePosition(int position, bool takeInPair) const
 
 int RichTextBox::codeUnitPosition(long bytePosition) const
 {
+    if (bytePosition <= 0)
+        return 0;
+    if (!m_lineIndex && bytePosition >= SendScintilla(SCI_GETLENGTH))
+        return TextLength();
+    ensureLineIndex();
     const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePosition);
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16))
@@ -654,6 +725,10 @@ int RichTextBox::codeUnitPosition(long bytePosition) const
 
 void RichTextBox::styleBytes(long start, long length, int style)
 {
+    if (length > kPieceBytes && style < kTwinOffset) {
+        applyStyles(start, QByteArray(length, char(style)));
+        return;
+    }
     SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
     SendScintilla(SCI_SETSTYLING, length, long(style));
 }

@@ -7,20 +7,20 @@
 #include "StyleTable.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <array>
+#include <cstring>
 #include <functional>
 
 class QMimeData;
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
 // only our code styles the text. Each character carries a style, and each
-// style one color: style 0 the text color, style 1 the tag color, further
-// ones allocated on first use. Typed characters take the insertion style;
-// text that comes in any other way (an input method, a paste, a drop,
-// undo and redo) takes the tag rule, except pasted rich text, which keeps
-// its formats, through undo and redo too. Positions count UTF-16 code
-// units, as QString does; a position inside a surrogate pair stands for the
-// start of the pair, except at the end of a selection, where it takes in
-// the pair.
+// style one color: style 0 the text color, style 1 the tag color (with
+// their twins 2 and 3 on long runs), further ones allocated on first use. Typed characters take the
+// insertion style; text that comes in any other way (an input method, a paste, a drop, undo and
+// redo) takes the tag rule, except pasted rich text, which keeps its formats, through undo and redo
+// too. Positions count UTF-16 code units, as QString does; a position inside a surrogate pair
+// stands for the start of the pair, except at the end of a selection, where it takes in the pair.
 class RichTextBox : public QsciScintilla
 {
     Q_OBJECT
@@ -45,10 +45,12 @@ public:
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
-    // Styles the characters of [start, end) with the colors colorOf gives,
-    // in one pass and one hand-over to Scintilla. Once every style number is
-    // taken and none is free, a color shows in its nearest style.
-    void restyleRange(int start, int end, const std::function<Color(char32_t)> &colorOf);
+    // Styles the characters of [start, end) with the colors colorOf
+    // (Color(char32_t)) gives, in one pass and one hand-over to Scintilla;
+    // colorOf is asked once for each ASCII character it meets, so it must
+    // depend on the character alone. Once every style number is taken and
+    // none is free, a color shows in its nearest style.
+    template<typename ColorOf> void restyleRange(int start, int end, const ColorOf &colorOf);
 
     RichTextFont Font() const { return m_font; }
     void setFont(const RichTextFont &font);
@@ -112,6 +114,19 @@ private:
         QList<Run> runs;
     };
 
+    // Styles the bytes [start, start + length) by styleOf (int(char32_t)),
+    // asked once for each ASCII character it meets.
+    template<typename StyleOf>
+    void styleCharacters(long start, long length, const StyleOf &styleOf);
+    // Hands styles over from start in one piece, each long run of the text
+    // or tag style cut into short pieces that alternate with its twin.
+    void applyStyles(long start, QByteArray styles);
+    // The text or tag style, or its twin, that a character typed at position
+    // takes so that the piece before it stays short.
+    int typedStyle(long position, int style) const;
+    void ensureLineIndex() const;
+    static char32_t decodeUtf8(const uchar *bytes, long available, int &length);
+
     void onModified(int position, int modificationType, const char *text, int length);
     void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
@@ -149,4 +164,79 @@ private:
     bool m_inInputMethod = false;
     // A key is inserting what it types: it takes the insertion style.
     bool m_typing = false;
+    // Scintilla's UTF-16 line index, allocated when a position first needs it.
+    mutable bool m_lineIndex = false;
+    // The text's length in UTF-16 code units while there is no index; -1 when unknown.
+    mutable long m_codeUnits = -1;
 };
+
+inline char32_t RichTextBox::decodeUtf8(const uchar *bytes, long available, int &length)
+{
+    const uchar lead = bytes[0];
+    char32_t ch;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead >= 0xF0) {
+        length = 4;
+        ch = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        ch = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        ch = lead & 0x1F;
+    } else {
+        length = 1;
+        return QChar::ReplacementCharacter;
+    }
+    length = int(std::min<long>(length, available));
+    for (int i = 1; i < length; ++i)
+        ch = ch << 6 | (bytes[i] & 0x3F);
+    return ch;
+}
+
+template<typename StyleOf>
+void RichTextBox::styleCharacters(long start, long length, const StyleOf &styleOf)
+{
+    if (length <= 0)
+        return;
+    const auto *bytes
+        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
+    // Most of a page is ASCII: its styles come from a table filled as it goes.
+    std::array<int, 0x80> asciiStyles;
+    asciiStyles.fill(-1);
+    QByteArray styles(length, Qt::Uninitialized);
+    char *out = styles.data();
+    for (long i = 0; i < length;) {
+        const uchar lead = bytes[i];
+        if (lead < 0x80) {
+            int &style = asciiStyles[lead];
+            if (style < 0)
+                style = styleOf(char32_t(lead));
+            out[i++] = char(style);
+            continue;
+        }
+        int characterLength;
+        const int style = styleOf(decodeUtf8(bytes + i, length - i, characterLength));
+        std::memset(out + i, style, characterLength);
+        i += characterLength;
+    }
+    applyStyles(start, std::move(styles));
+}
+
+template<typename ColorOf>
+void RichTextBox::restyleRange(int start, int end, const ColorOf &colorOf)
+{
+    const long from = bytePosition(start);
+    Color lastColor = m_textColor;
+    int lastStyle = StyleTable::kTextStyle;
+    styleCharacters(from, bytePosition(end, true) - from, [&](char32_t ch) {
+        const Color color = colorOf(ch);
+        if (color != lastColor)
+            lastStyle = m_styles.styleFor(lastColor = color);
+        return lastStyle;
+    });
+    m_styles.settle();
+}

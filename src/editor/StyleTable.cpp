@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kFirstFreeStyle = 2;
 // Scintilla's range of styled text; its positions are longs.
 struct StyledRange
 {
@@ -40,16 +39,19 @@ void StyleTable::setColors(Color text, Color tag)
     m_tagColor = tag;
     m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT,
                            long(text));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTextStyle, long(text));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTagStyle, long(tag));
+    for (const int offset : { 0, kTwinOffset }) {
+        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTextStyle + offset,
+                               long(text));
+        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTagStyle + offset, long(tag));
+    }
 }
 
 void StyleTable::setFont(const RichTextFont &font)
 {
     m_font = font;
     applyFontTo(QsciScintillaBase::STYLE_DEFAULT);
-    applyFontTo(kTextStyle);
-    applyFontTo(kTagStyle);
+    for (int style = kTextStyle; style < kFirstFreeStyle; ++style)
+        applyFontTo(style);
     for (auto it = m_styles.cbegin(); it != m_styles.cend(); ++it)
         applyKey(it.key(), it.value());
 }
@@ -59,8 +61,8 @@ void StyleTable::setBackColor(Color color)
     m_backColor = color;
     m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
                            long(color));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, kTextStyle, long(color));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, kTagStyle, long(color));
+    for (int style = kTextStyle; style < kFirstFreeStyle; ++style)
+        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, long(color));
     for (const int style : std::as_const(m_styles))
         m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, long(color));
 }
@@ -145,7 +147,10 @@ int StyleTable::allocate(const Key &key)
 bool StyleTable::freeUnused()
 {
     std::bitset<256> used;
-    used.set(kTextStyle).set(kTagStyle).set(m_kept);
+    // The twins are never freed: they are in use wherever 0 and 1 are.
+    for (int style = kTextStyle; style < kFirstFreeStyle; ++style)
+        used.set(style);
+    used.set(m_kept);
     for (const int style : std::as_const(m_recent))
         used.set(style);
     const long length = m_editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);

@@ -12,7 +12,9 @@
 class QsciScintillaBase;
 
 // Scintilla's style numbers and what each shows. Style 0 is the text color
-// and style 1 the tag color, both in the editor font; further styles are
+// and style 1 the tag color, both in the editor font; styles 2 and 3 are
+// their twins, alike in every attribute, which the editor alternates with
+// them on long runs so that Scintilla measures short pieces; further styles are
 // allocated on first use and found again by what they show. When every
 // number is taken, the styles no character uses any more are freed for
 // reuse; only when none is free does a format take its nearest style.
@@ -39,6 +41,14 @@ public:
 
     static constexpr int kTextStyle = 0;
     static constexpr int kTagStyle = 1;
+    static constexpr int kTwinOffset = 2;
+    static constexpr int kFirstFreeStyle = 4;
+
+    // A twin stands for its base style: 0 or 1.
+    static constexpr int baseOf(int style)
+    {
+        return style >= kTwinOffset && style < kFirstFreeStyle ? style - kTwinOffset : style;
+    }
 
     explicit StyleTable(QsciScintillaBase &editor);
 

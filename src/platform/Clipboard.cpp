@@ -39,3 +39,8 @@ void Clipboard::setTextAndRtf(const QString &text, const QByteArray &rtf)
     // The clipboard takes ownership and drops whatever it held before.
     QGuiApplication::clipboard()->setMimeData(RichTextMime::textAndRtf(text, rtf));
 }
+
+void Clipboard::setTextAndRtf(const QString &text, std::function<QByteArray()> makeRtf)
+{
+    QGuiApplication::clipboard()->setMimeData(RichTextMime::textAndRtf(text, std::move(makeRtf)));
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The system clipboard in its two formats: plain text and RTF (see
 // RichTextMime).
@@ -15,4 +16,6 @@ public:
     static QByteArray rtf();
     // Replaces everything on the clipboard with exactly these two formats.
     static void setTextAndRtf(const QString &text, const QByteArray &rtf);
+    // The same, with the RTF made only when a program first asks for it.
+    static void setTextAndRtf(const QString &text, std::function<QByteArray()> makeRtf);
 };
