@@ -71,7 +71,7 @@ void KilledSave::killedSaveLeavesAWholeFile()
     for (int round = 0; round < 15; ++round) {
         QProcess child;
         child.start(QStringLiteral(ZELK_SAVE_LOOP), { kind, path });
-        QVERIFY(child.waitForReadyRead(60000));
+        QVERIFY2(child.waitForReadyRead(60000), child.readAllStandardError().constData());
         QCOMPARE(child.readLine(), QByteArray("ready\n"));
         // Anywhere within the first saves, each kill at its own moment.
         QThread::msleep(random.bounded(400));
