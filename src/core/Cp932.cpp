@@ -91,21 +91,24 @@ std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
 
 QByteArray Cp932::encode(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    // Written through a pointer: QByteArray::append per byte was most of
+    // the time a large save took.
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *next = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const quint16 c = codeOf(text[i].unicode());
         if (c == kUnmapped) {
             // A surrogate pair is one character: one '?' for both halves.
             i += Character::at(text, i).units - 1;
-            out.append('?');
+            *next++ = '?';
         } else if (c > 0xFF) {
-            out.append(char(c >> 8));
-            out.append(char(c & 0xFF));
+            *next++ = char(c >> 8);
+            *next++ = char(c & 0xFF);
         } else {
-            out.append(char(c));
+            *next++ = char(c);
         }
     }
+    out.truncate(next - out.constData());
     return out;
 }
 
