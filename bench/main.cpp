@@ -2,6 +2,7 @@
 #include "ApplicationSetup.h"
 #include "ChildProcess.h"
 #include "ChildScenarios.h"
+#include "CommandScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
         return PeakMemory::runChild(arguments.mid(1));
     if (!arguments.isEmpty() && arguments.first() == QLatin1String(ChildProcess::kArgument))
         return ChildScenarios::run(arguments.mid(1));
+    if (!arguments.isEmpty()
+        && arguments.first() == QLatin1String(CommandScenarios::kStartupArgument))
+        return CommandScenarios::runStartup(arguments.mid(1));
 
     QTemporaryDir folder;
     if (!folder.isValid() || !prepareProgramFolder(folder.path())) {
@@ -51,6 +55,7 @@ int main(int argc, char *argv[])
     }
     ResultTable table;
     Measurements(folder.path(), table).run();
+    CommandScenarios(folder.path(), table).run();
     QTextStream out(stdout);
     table.print(out);
     return 0;

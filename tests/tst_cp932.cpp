@@ -211,8 +211,19 @@ private slots:
         QFETCH(qsizetype, position);
 
         QCOMPARE(Cp932::firstUnencodable(text), position);
+        QCOMPARE(Cp932::encodeWhole(text), std::nullopt);
         const char32_t ch = QStringView(text).mid(position).toUcs4().at(0);
         QCOMPARE(Cp932::byteCount(ch), 0);
+    }
+
+    // The encoder writes ASCII without the table: the table must agree.
+    void asciiIsWrittenAsTheTableSays()
+    {
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const QByteArray expected = bytesOf(Cp932::code(unit));
+            QCOMPARE(Cp932::encode(QStringView(&unit, 1)), expected);
+            QCOMPARE(Cp932::encodeWhole(QStringView(&unit, 1)), std::optional(expected));
+        }
     }
 
     void unencodableCharacterBecomesOneQuestionMark()

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -78,6 +79,33 @@ QByteArray manyColors(int count, int first)
     }
     return "{\\rtf1\\ansi" + table + "}" + body + "}";
 }
+
+std::optional<Qt::CursorShape> overrideShape()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+// Notes the cursor shape the application shows each time a format is fetched
+// from it, as a program that owns the clipboard sees the request come.
+class WatchedMimeData : public QMimeData
+{
+public:
+    explicit WatchedMimeData(QList<std::optional<Qt::CursorShape>> &shapes)
+        : m_shapes(shapes)
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        m_shapes << overrideShape();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QList<std::optional<Qt::CursorShape>> &m_shapes;
+};
 
 QList<Color> foreColors(const RichTextBox &box)
 {
@@ -369,6 +397,28 @@ private slots:
         // The end of the long last line too.
         const long x = box.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
         QVERIFY(x >= 0 && x <= box.viewport()->width());
+    }
+
+    void busyCursorShowsWhileALargePageIsFetchedAndInserted()
+    {
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        QString page = u"<html><body>\n"_qs;
+        while (page.size() < 10 * 1024 * 1024)
+            page += u"<p class=\"x\">日本語のページ & text</p>\n"_qs;
+        QList<std::optional<Qt::CursorShape>> shapes;
+        auto *data = new WatchedMimeData(shapes);
+        data->setText(page);
+        QGuiApplication::clipboard()->setMimeData(data);
+        connect(&box, &RichTextBox::Change, this, [&] { shapes << overrideShape(); });
+
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(box.TextLength(), page.size());
+        QVERIFY(!shapes.isEmpty());
+        for (const std::optional<Qt::CursorShape> &shape : shapes)
+            QCOMPARE(shape, std::optional(Qt::WaitCursor));
+        QCOMPARE(overrideShape(), std::nullopt);
     }
 
     void pasteIsOneUndoStepAndReplacesTheSelection()

@@ -9,6 +9,8 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho
     qt6-translations-l10n
     xvfb xauth xdotool xclip openbox wmctrl
+    # a clipboard manager for a test, and the test's way to see it
+    xfce4-clipman python3
     ibus ibus-mozc dbus-daemon
 )
 

@@ -96,6 +96,10 @@ Form1::Form1(QWidget *parent)
     connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
+    RichTextBox1->setPasteRunner([](const std::function<void()> &paste) {
+        const BusyCursor busy;
+        paste();
+    });
     Form_Load();
     RichTextBox1->setFocus();
 }
@@ -226,14 +230,21 @@ void Form1::RecolorAll()
 // character that is not typed does.
 void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
+    if (KeyCode != Qt::Key_V)
+        return;
+    const auto convert = [this] {
+        // The conversion fetches the copied text, megabytes of it perhaps.
+        const BusyCursor busy;
+        PasteTrigger(Qt::Key_V, tagColoring());
+    };
     // A typed v goes in first: the conversion asks the program that holds
     // the clipboard, which may take seconds to answer, or never answer.
     constexpr int kCtrl = 2;
-    if (KeyCode == Qt::Key_V && !(Shift & kCtrl)) {
-        QTimer::singleShot(0, this, [this] { PasteTrigger(Qt::Key_V, tagColoring()); });
+    if (!(Shift & kCtrl)) {
+        QTimer::singleShot(0, this, convert);
         return;
     }
-    PasteTrigger(KeyCode, tagColoring());
+    convert();
 }
 
 void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)

@@ -13,6 +13,40 @@ quint16 codeOf(char16_t unit)
     return Cp932Table::kPages[Cp932Table::kPageIndex[unit >> 8] * 256 + (unit & 0xFF)];
 }
 
+enum class Unmapped { AsQuestionMark, Refuse };
+
+// Written through a pointer in one pass: QByteArray::append per byte, and
+// a second pass to look for what cannot be held, were most of the time a
+// large save took.
+std::optional<QByteArray> encodeText(QStringView text, Unmapped unmapped)
+{
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *next = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        // Code page 932 holds ASCII as itself.
+        if (unit < 0x80) {
+            *next++ = char(unit);
+            continue;
+        }
+        const quint16 c = codeOf(unit);
+        if (c == kUnmapped) {
+            if (unmapped == Unmapped::Refuse)
+                return std::nullopt;
+            // A surrogate pair is one character: one '?' for both halves.
+            i += Character::at(text, i).units - 1;
+            *next++ = '?';
+        } else if (c > 0xFF) {
+            *next++ = char(c >> 8);
+            *next++ = char(c & 0xFF);
+        } else {
+            *next++ = char(c);
+        }
+    }
+    out.truncate(next - out.constData());
+    return out;
+}
+
 // The character of a lead byte and the byte after it, or kUnmapped.
 char16_t pairOf(uchar lead, uchar trail)
 {
@@ -91,22 +125,12 @@ std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
 
 QByteArray Cp932::encode(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const quint16 c = codeOf(text[i].unicode());
-        if (c == kUnmapped) {
-            // A surrogate pair is one character: one '?' for both halves.
-            i += Character::at(text, i).units - 1;
-            out.append('?');
-        } else if (c > 0xFF) {
-            out.append(char(c >> 8));
-            out.append(char(c & 0xFF));
-        } else {
-            out.append(char(c));
-        }
-    }
-    return out;
+    return *encodeText(text, Unmapped::AsQuestionMark);
+}
+
+std::optional<QByteArray> Cp932::encodeWhole(QStringView text)
+{
+    return encodeText(text, Unmapped::Refuse);
 }
 
 QString Cp932::decode(QByteArrayView bytes)

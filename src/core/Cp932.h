@@ -28,6 +28,9 @@ public:
     // Encodes text; characters it cannot hold become '?'. Check with
     // firstUnencodable() where that would lose data.
     static QByteArray encode(QStringView text);
+    // Encodes text, or gives none when it holds a character code page 932
+    // cannot hold.
+    static std::optional<QByteArray> encodeWhole(QStringView text);
     // Decodes bytes; what starts no character becomes U+FFFD, which code
     // page 932 cannot hold, so it is never saved back as other bytes. Check
     // with firstUndecodable() where that would lose data.

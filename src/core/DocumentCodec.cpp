@@ -167,9 +167,9 @@ QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QSt
 QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QString &source)
 {
     if (encoding == Encoding::Cp932) {
-        if (const auto position = Cp932::firstUnencodable(text))
-            throw unencodable(text, *position, encoding, source);
-        return Cp932::encode(text);
+        if (std::optional<QByteArray> bytes = Cp932::encodeWhole(text))
+            return *std::move(bytes);
+        throw unencodable(text, *Cp932::firstUnencodable(text), encoding, source);
     }
     QStringEncoder encoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
     return bomOf(encoding).toByteArray() + QByteArray(encoder.encode(text));

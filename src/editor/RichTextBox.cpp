@@ -199,6 +199,11 @@ void RichTextBox::setRuleColoredRtf(
     m_isRuleColoredRtf = std::move(check);
 }
 
+void RichTextBox::setPasteRunner(std::function<void(const std::function<void()> &)> run)
+{
+    m_runPaste = std::move(run);
+}
+
 void RichTextBox::setSelColor(Color color)
 {
     m_insertionStyle = m_styles.styleFor(color);
@@ -361,8 +366,11 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    insertFromMime(QGuiApplication::clipboard()->mimeData());
-    ensureCursorVisible();
+    const auto insert = [this] {
+        insertFromMime(QGuiApplication::clipboard()->mimeData());
+        ensureCursorVisible();
+    };
+    m_runPaste ? m_runPaste(insert) : insert();
 }
 
 // Foreign rich text keeps its formats; a rich text that is only the plain

@@ -42,6 +42,9 @@ public:
     // Recognises a rich text that only colors the plain text beside it by
     // the tag rule: such a paste takes the plain text and the rule.
     void setRuleColoredRtf(std::function<bool(const QString &text, const QByteArray &rtf)> check);
+    // Runs each paste, which may fetch and insert megabytes, so that the
+    // window can show it is busy meanwhile.
+    void setPasteRunner(std::function<void(const std::function<void()> &paste)> run);
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
@@ -155,6 +158,7 @@ private:
     int m_insertionStyle = 0;
     std::function<bool(char32_t)> m_isTag;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
+    std::function<void(const std::function<void()> &)> m_runPaste;
     QList<KeptFormats> m_keptFormats;
     RichTextFont m_font;
     // None for a new document, never loaded or saved.
