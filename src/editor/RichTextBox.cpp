@@ -365,13 +365,13 @@ void RichTextBox::paste()
     ensureCursorVisible();
 }
 
-// Foreign rich text keeps its formats; a rich text that is only the plain
-// text colored by the rule, or one that yields no text, gives way to the
-// plain text.
+// Foreign rich text keeps its formats; our own conversion, a rich text that
+// is only the plain text colored by the rule, or one that yields no text,
+// gives way to the plain text.
 void RichTextBox::insertFromMime(const QMimeData *mime)
 {
     const QString text = RichTextMime::text(mime);
-    if (RichTextMime::hasRtf(mime)) {
+    if (RichTextMime::hasRtf(mime) && !RichTextMime::isOwnConversion(mime)) {
         const QByteArray rtf = RichTextMime::rtf(mime);
         const bool ruleColored
             = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
