@@ -598,6 +598,25 @@ private slots:
         QCOMPARE(box.SelStart(), 0);
     }
 
+    void loadFileShowsTheStartWhereverTheOldTextWasScrolled()
+    {
+        RichTextBox box;
+        box.resize(200, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setText(QString(2000, u'x') + QString(200, u'\n'));
+        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1999L);
+        box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > 0);
+        box.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 5000L);
+
+        box.LoadFile(documentPath(u"ascii-lf.html"_qs));
+
+        QCOMPARE(box.SelStart(), 0);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
+        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    }
+
     void keyEventsComeInOrderWithTheirCodes_data()
     {
         QTest::addColumn<int>("key");

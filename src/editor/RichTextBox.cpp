@@ -279,13 +279,15 @@ void RichTextBox::LoadFile(const QString &path)
         // than the insertion itself; the first position that needs it builds it.
         if (std::exchange(m_lineIndex, false))
             SendScintilla(SCI_RELEASELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+        // On the empty document: once the text is in, the caret's place
+        // would lay out the whole first line, which may be all of it.
+        SendScintilla(SCI_GOTOPOS, 0L);
         appendInSlices(utf8);
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
         m_keptFormats.clear();
         SendScintilla(SCI_SETSAVEPOINT);
-        SendScintilla(SCI_GOTOPOS, 0L);
     }
     m_encoding = encoding;
     applyLineEnding(ending.value_or(DocumentCodec::platformLineEnding()));
