@@ -187,6 +187,21 @@ private slots:
         QCOMPARE(pairs, 6879 + 83 + 374 + 388 + 1880);
     }
 
+    void everyCodeGoesStraightToTheSameUtf8()
+    {
+        QByteArray all;
+        for (int byte = 0; byte < 0x100; ++byte) {
+            if (!Cp932::isLeadByte(uchar(byte)))
+                all += char(byte);
+        }
+        for (int code = 0x8140; code <= 0xFCFC; ++code) {
+            const QByteArray bytes = bytesOf(quint16(code));
+            if (Cp932::isLeadByte(uchar(bytes[0])) && !Cp932::firstUndecodable(bytes))
+                all += bytes;
+        }
+        QCOMPARE(Cp932::toUtf8(all), Cp932::decode(all).toUtf8());
+    }
+
     void charactersItCannotHoldAreSaidSo_data()
     {
         QTest::addColumn<QString>("text");
@@ -254,6 +269,7 @@ private slots:
         QFETCH(QString, lenient);
 
         QCOMPARE(Cp932::firstUndecodable(bytes), offset);
+        QCOMPARE(Cp932::toUtf8(bytes), std::nullopt);
         const QString decoded = Cp932::decode(bytes);
         QCOMPARE(decoded, lenient);
         // What stands for the bad bytes cannot be saved as code page 932.

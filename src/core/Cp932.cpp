@@ -122,3 +122,30 @@ QString Cp932::decode(QByteArrayView bytes)
     out.truncate(next - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
+
+std::optional<QByteArray> Cp932::toUtf8(QByteArrayView bytes)
+{
+    // A byte makes at most three: a half-width katakana.
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    auto *next = reinterpret_cast<uchar *>(out.data());
+    bool decodable = true;
+    walk(
+        bytes,
+        [&](char16_t ch) {
+            if (ch < 0x80) {
+                *next++ = uchar(ch);
+            } else if (ch < 0x800) {
+                *next++ = uchar(0xC0 | ch >> 6);
+                *next++ = uchar(0x80 | (ch & 0x3F));
+            } else {
+                *next++ = uchar(0xE0 | ch >> 12);
+                *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+                *next++ = uchar(0x80 | (ch & 0x3F));
+            }
+        },
+        [&](qsizetype) { return decodable = false; });
+    if (!decodable)
+        return std::nullopt;
+    out.truncate(next - reinterpret_cast<const uchar *>(out.constData()));
+    return out;
+}

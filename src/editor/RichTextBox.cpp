@@ -258,19 +258,16 @@ void RichTextBox::LoadFile(const QString &path)
     // Each form of the text is let go as soon as the next is made: a large
     // file must not be held three times over while Scintilla takes it.
     QByteArray utf8 = [&] {
-        QString text = [&] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-            encoding = DocumentCodec::detect(bytes);
-            return DocumentCodec::decode(bytes, encoding, kSource);
-        }();
-        ending = DocumentCodec::firstLineEnding(text);
-        return text.toUtf8();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+        encoding = DocumentCodec::detect(bytes);
+        return DocumentCodec::decodeToUtf8(bytes, encoding, kSource);
     }();
+    ending = DocumentCodec::firstLineEnding(utf8);
     {
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
