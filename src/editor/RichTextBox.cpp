@@ -279,7 +279,12 @@ void RichTextBox::LoadFile(const QString &path)
         // On the empty document: once the text is in, the caret's place
         // would lay out the whole first line, which may be all of it.
         SendScintilla(SCI_GOTOPOS, 0L);
+        // Unheard: QScintilla would copy each slice to UTF-16 and count the
+        // characters before it for accessibility; we emit Change once, below.
+        const long events = SendScintilla(SCI_GETMODEVENTMASK);
+        SendScintilla(SCI_SETMODEVENTMASK, 0L);
         appendInSlices(utf8);
+        SendScintilla(SCI_SETMODEVENTMASK, events);
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
