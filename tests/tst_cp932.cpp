@@ -108,7 +108,22 @@ private slots:
         QFETCH(int, character);
 
         QCOMPARE(Cp932::decode(bytes), QString(QChar(character)));
+        QCOMPARE(Cp932::toUtf8(bytes), QString(QChar(character)).toUtf8());
         QVERIFY(!Cp932::firstUndecodable(bytes));
+    }
+
+    // Trail bytes from 40 to 7E look like ASCII, and runs of ASCII are read
+    // eight bytes at a time.
+    void asciiRunsAndPairsWithAsciiTrailBytesReadApart()
+    {
+        const QByteArray bytes = "abcdefghij\x81\x5F"
+                                 "0123456789\xFA\x40\x81\x60"
+                                 "ABCDEFGH";
+        const QString text = u"abcdefghij＼0123456789ⅰ～ABCDEFGH"_qs;
+        QCOMPARE(Cp932::decode(bytes), text);
+        QCOMPARE(Cp932::toUtf8(bytes), text.toUtf8());
+        QVERIFY(!Cp932::firstUndecodable(bytes));
+        QCOMPARE(Cp932::firstUndecodable(bytes + "\x82"), bytes.size());
     }
 
     void writesAsWindowsDoes_data()
