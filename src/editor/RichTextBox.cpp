@@ -20,6 +20,7 @@
 #include <QScopedValueRollback>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -95,6 +96,22 @@ long pieceEndOf(const uchar *bytes, long piece, long runEnd)
         ++end;
     }
     while (end < runEnd && (bytes[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+// Where the run of one style that starts at run ends: eight bytes compared
+// at a time, since most of a page is long runs of text.
+long runEndOf(const char *styles, long run, long length)
+{
+    const char style = styles[run];
+    const quint64 pattern = 0x0101010101010101ULL * uchar(style);
+    long end = run + 1;
+    for (; end + 8 <= length; end += 8) {
+        if (const quint64 differs = qFromLittleEndian<quint64>(styles + end) ^ pattern)
+            return end + qCountTrailingZeroBits(differs) / 8;
+    }
+    while (end < length && styles[end] == style)
         ++end;
     return end;
 }
@@ -217,9 +234,7 @@ void RichTextBox::applyStyles(long start, QByteArray styles)
     const uchar *bytes = nullptr;
     for (long run = 0; run < length;) {
         const char style = out[run];
-        long runEnd = run + 1;
-        while (runEnd < length && out[runEnd] == style)
-            ++runEnd;
+        const long runEnd = runEndOf(out, run, length);
         if (runEnd - run > kPieceBytes && uchar(style) < kTwinOffset) {
             if (!bytes)
                 bytes = reinterpret_cast<const uchar *>(
