@@ -595,6 +595,22 @@ private slots:
         QCOMPARE(box.SelStart(), 0);
     }
 
+    void lengthCountsUtf16UnitsOfEveryWidthAfterALoad()
+    {
+        RichTextBox box;
+        QCOMPARE(box.TextLength(), 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"widths.txt"_qs);
+        // Each width at each offset of an eight-byte word.
+        const QString text = (u"aé€😀あ"_qs + u"b"_qs).repeated(9);
+        writeBytes(path, "\xEF\xBB\xBF" + text.toUtf8());
+
+        box.LoadFile(path);
+
+        QCOMPARE(box.TextLength(), int(text.size()));
+        QCOMPARE(box.Text(), text);
+    }
+
     void loadFileShowsTheStartWhereverTheOldTextWasScrolled()
     {
         RichTextBox box;

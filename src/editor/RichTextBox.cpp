@@ -66,8 +66,18 @@ bool typesControlCharacter(const QKeyEvent *event)
 // character of four bytes.
 long codeUnitsOf(const uchar *bytes, long length)
 {
+    // Eight bytes at a time: the high bit of each byte says whether it is a
+    // continuation byte (10xxxxxx) or starts four (1111xxxx).
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
     long units = 0;
-    for (long i = 0; i < length; ++i)
+    long i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const quint64 w = qFromLittleEndian<quint64>(bytes + i);
+        const quint64 continuation = w & ~(w << 1) & kHighBits;
+        const quint64 fourBytes = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
+        units += 8 - qPopulationCount(continuation) + qPopulationCount(fourBytes);
+    }
+    for (; i < length; ++i)
         units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;
 }
@@ -300,6 +310,7 @@ void RichTextBox::LoadFile(const QString &path)
         SendScintilla(SCI_SETMODEVENTMASK, 0L);
         appendInSlices(utf8);
         SendScintilla(SCI_SETMODEVENTMASK, events);
+        m_codeUnits = -1;
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
