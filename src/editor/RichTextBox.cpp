@@ -606,8 +606,9 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
     QByteArray styles;
     QList<std::pair<long, long>> struck;
     QList<KeptFormats::Run> kept;
+    const QString eol = lineEnding();
     for (const RtfRun &run : runs) {
-        const QByteArray bytes = withLineEnding(run.text).toUtf8();
+        const QByteArray bytes = withLineBreaks(run.text, eol).toUtf8();
         if (bytes.isEmpty())
             continue;
         if (run.format.strike)
@@ -616,7 +617,7 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         if (const auto key = m_styles.keyOf(style))
             kept.append({ utf8.size(), bytes.size(), *key });
         utf8 += bytes;
-        styles += QByteArray(bytes.size(), char(style));
+        styles.append(bytes.size(), char(style));
     }
     if (utf8.isEmpty())
         return;
