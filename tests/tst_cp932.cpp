@@ -108,7 +108,22 @@ private slots:
         QFETCH(int, character);
 
         QCOMPARE(Cp932::decode(bytes), QString(QChar(character)));
+        QCOMPARE(Cp932::toUtf8(bytes), QString(QChar(character)).toUtf8());
         QVERIFY(!Cp932::firstUndecodable(bytes));
+    }
+
+    // Trail bytes from 40 to 7E look like ASCII, and runs of ASCII are read
+    // eight bytes at a time.
+    void asciiRunsAndPairsWithAsciiTrailBytesReadApart()
+    {
+        const QByteArray bytes = "abcdefghij\x81\x5F"
+                                 "0123456789\xFA\x40\x81\x60"
+                                 "ABCDEFGH";
+        const QString text = u"abcdefghij＼0123456789ⅰ～ABCDEFGH"_qs;
+        QCOMPARE(Cp932::decode(bytes), text);
+        QCOMPARE(Cp932::toUtf8(bytes), text.toUtf8());
+        QVERIFY(!Cp932::firstUndecodable(bytes));
+        QCOMPARE(Cp932::firstUndecodable(bytes + "\x82"), bytes.size());
     }
 
     void writesAsWindowsDoes_data()
@@ -185,6 +200,21 @@ private slots:
         // JIS X 0208, NEC row 13, the NEC-selected and IBM rows, the
         // user-defined area.
         QCOMPARE(pairs, 6879 + 83 + 374 + 388 + 1880);
+    }
+
+    void everyCodeGoesStraightToTheSameUtf8()
+    {
+        QByteArray all;
+        for (int byte = 0; byte < 0x100; ++byte) {
+            if (!Cp932::isLeadByte(uchar(byte)))
+                all += char(byte);
+        }
+        for (int code = 0x8140; code <= 0xFCFC; ++code) {
+            const QByteArray bytes = bytesOf(quint16(code));
+            if (Cp932::isLeadByte(uchar(bytes[0])) && !Cp932::firstUndecodable(bytes))
+                all += bytes;
+        }
+        QCOMPARE(Cp932::toUtf8(all), Cp932::decode(all).toUtf8());
     }
 
     void charactersItCannotHoldAreSaidSo_data()
@@ -265,6 +295,7 @@ private slots:
         QFETCH(QString, lenient);
 
         QCOMPARE(Cp932::firstUndecodable(bytes), offset);
+        QCOMPARE(Cp932::toUtf8(bytes), std::nullopt);
         const QString decoded = Cp932::decode(bytes);
         QCOMPARE(decoded, lenient);
         // What stands for the bad bytes cannot be saved as code page 932.

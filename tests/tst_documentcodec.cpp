@@ -109,16 +109,21 @@ private slots:
         QFETCH(int, line);
         QFETCH(int, byte);
 
-        try {
-            DocumentCodec::decode(bytes, Encoding::Cp932, u"RichTextBox"_qs);
-            QFAIL("no error");
-        } catch (const AppError &error) {
-            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
-            QCOMPARE(error.source(), u"RichTextBox"_qs);
-            QCOMPARE(error.description(),
-                     u"コードページ 932 として読めないバイトがあります (%1 行目、先頭から %2 "
-                     u"バイト目)。"_qs.arg(line)
-                         .arg(byte));
+        for (const bool toUtf8 : { false, true }) {
+            try {
+                if (toUtf8)
+                    DocumentCodec::decodeToUtf8(bytes, Encoding::Cp932, u"RichTextBox"_qs);
+                else
+                    DocumentCodec::decode(bytes, Encoding::Cp932, u"RichTextBox"_qs);
+                QFAIL("no error");
+            } catch (const AppError &error) {
+                QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+                QCOMPARE(error.source(), u"RichTextBox"_qs);
+                QCOMPARE(error.description(),
+                         u"コードページ 932 として読めないバイトがあります (%1 行目、先頭から %2 "
+                         u"バイト目)。"_qs.arg(line)
+                             .arg(byte));
+            }
         }
     }
 
@@ -155,12 +160,18 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, description);
 
-        try {
-            DocumentCodec::decode(bytes, DocumentCodec::detect(bytes), u"RichTextBox"_qs);
-            QFAIL("no error");
-        } catch (const AppError &error) {
-            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
-            QCOMPARE(error.description(), description);
+        for (const bool toUtf8 : { false, true }) {
+            try {
+                if (toUtf8)
+                    DocumentCodec::decodeToUtf8(bytes, DocumentCodec::detect(bytes),
+                                                u"RichTextBox"_qs);
+                else
+                    DocumentCodec::decode(bytes, DocumentCodec::detect(bytes), u"RichTextBox"_qs);
+                QFAIL("no error");
+            } catch (const AppError &error) {
+                QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+                QCOMPARE(error.description(), description);
+            }
         }
     }
 

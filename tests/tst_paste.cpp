@@ -277,6 +277,32 @@ private slots:
         QCOMPARE(styleFont(box, styleAt(box, 0)), u"ＭＳ ゴシック"_qs);
         QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, styleAt(box, 1))),
                  Color(0x00FF00));
+
+        // The conversion with a byte more after it is not the conversion.
+        box.selectAll();
+        box.removeSelectedText();
+        offer(u"<a>/b"_qs, theirs + "x");
+        box.paste();
+        QCOMPARE(styleFont(box, styleAt(box, 0)), u"ＭＳ ゴシック"_qs);
+    }
+
+    void ownConversionInThisProcessPastesWithoutMakingItsRtf()
+    {
+        const auto form = m_program.start();
+        int made = 0;
+        Clipboard::setTextAndRtf(u"<a>"_qs, [&made] {
+            ++made;
+            return QByteArray(R"({\rtf1 other})");
+        });
+
+        form->RichTextBox1->paste();
+
+        QCOMPARE(made, 0);
+        QCOMPARE(form->RichTextBox1->Text(), u"<a>"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
+        // Another program asking still gets it.
+        QCOMPARE(Clipboard::rtf(), QByteArray(R"({\rtf1 other})"));
+        QCOMPARE(made, 1);
     }
 
     void richTextWithoutTextPastesThePlainText()

@@ -6,9 +6,6 @@
 
 namespace {
 
-// A run's colors are the only bytes that depend on the tag set.
-constexpr QByteArrayView kTagRun = R"(\plain\f2\fs23\cf1 )";
-constexpr QByteArrayView kTextRun = R"(\plain\f2\fs23\cf0 )";
 // The builder's header ends its font table here, just before the colors.
 constexpr QByteArrayView kColorTable = R"(}}{\colortbl)";
 
@@ -30,10 +27,5 @@ bool IsOwnConversion(const QString &text, QByteArrayView rtf)
         return colorFromRgb(match.captured(first).toInt(), match.captured(first + 1).toInt(),
                             match.captured(first + 2).toInt());
     };
-    const QByteArray expected = RtfMake(text, { color(1), color(4), QString() });
-    if (expected.size() != rtf.size())
-        return false;
-    QByteArray runs = rtf.toByteArray();
-    runs.replace(kTagRun, kTextRun);
-    return runs == expected;
+    return IsRtfMakeOf(text, { color(1), color(4), QString() }, rtf);
 }

@@ -56,6 +56,8 @@ public:
         if (m_buffer.size() - size() < kLongestRun)
             grow();
     }
+    void writeRunStart(bool tag) { *this << (tag ? kTagRun : kTextRun); }
+    bool matches() const { return true; }
     Writer &operator<<(QByteArrayView bytes)
     {
         std::memcpy(m_cursor, bytes.data(), bytes.size());
@@ -86,6 +88,41 @@ private:
     char *m_cursor;
 };
 
+// Compares what the Writer would write with a document as it goes, so that
+// recognising a conversion needs no second copy of it.
+class Matcher
+{
+public:
+    explicit Matcher(QByteArrayView document)
+        : m_rest(document)
+    {
+    }
+
+    void makeRoomForRun() { }
+    // A run's color is the only byte that depends on the tag set.
+    void writeRunStart(bool)
+    {
+        if (m_rest.startsWith(kTagRun))
+            m_rest = m_rest.sliced(kTagRun.size());
+        else
+            *this << kTextRun;
+    }
+    bool matches() const { return m_matches; }
+    bool matchesAll() const { return m_matches && m_rest.isEmpty(); }
+    Matcher &operator<<(QByteArrayView bytes)
+    {
+        m_matches = m_matches && m_rest.startsWith(bytes);
+        if (m_matches)
+            m_rest = m_rest.sliced(bytes.size());
+        return *this;
+    }
+    Matcher &operator<<(char byte) { return *this << QByteArrayView(&byte, 1); }
+
+private:
+    QByteArrayView m_rest;
+    bool m_matches = true;
+};
+
 void appendColor(QByteArray &out, Color color)
 {
     out.append(R"(\red)").append(QByteArray::number(redOf(color)));
@@ -105,13 +142,13 @@ QByteArray header(const TagColoring &coloring)
     return out;
 }
 
-void writeHexByte(Writer &out, uchar byte)
+template<typename Out> void writeHexByte(Out &out, uchar byte)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out << '\\' << '\'' << kDigits[byte >> 4] << kDigits[byte & 0xF];
 }
 
-void writeSingleByte(Writer &out, uchar byte)
+template<typename Out> void writeSingleByte(Out &out, uchar byte)
 {
     if (byte == '\\' || byte == '{' || byte == '}')
         out << '\\';
@@ -119,7 +156,7 @@ void writeSingleByte(Writer &out, uchar byte)
 }
 
 // RTF's \uN takes a signed 16-bit N; "?" is what a reader without Unicode shows.
-void writeUnicodeEscape(Writer &out, QStringView units)
+template<typename Out> void writeUnicodeEscape(Out &out, QStringView units)
 {
     for (const QChar unit : units) {
         char number[8];
@@ -129,7 +166,8 @@ void writeUnicodeEscape(Writer &out, QStringView units)
 }
 
 // The run of the character ch that starts at position i of wData.
-void writeRun(Writer &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
+template<typename Out>
+void writeRun(Out &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
 {
     out.makeRoomForRun();
     if (ch.value == '\r') {
@@ -139,12 +177,12 @@ void writeRun(Writer &out, const TagSet &tags, QStringView wData, qsizetype i, C
     const int bytes = Cp932::byteCount(ch.value);
     if (bytes == 2) {
         const quint16 code = Cp932::code(ch.value);
-        out << kTextRun;
+        out.writeRunStart(false);
         writeHexByte(out, uchar(code >> 8));
         writeHexByte(out, uchar(code & 0xFF));
         return;
     }
-    out << (tags.contains(ch.value) ? kTagRun : kTextRun);
+    out.writeRunStart(tags.contains(ch.value));
     if (bytes == 1)
         writeSingleByte(out, uchar(Cp932::code(ch.value)));
     else
@@ -155,19 +193,30 @@ void writeRun(Writer &out, const TagSet &tags, QStringView wData, qsizetype i, C
         out << kParagraphEnd;
 }
 
-} // namespace
-
-QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
+template<typename Out> void writeDocument(Out &out, QStringView wData, const TagColoring &coloring)
 {
     const TagSet tags(coloring.textTag);
-    const QByteArray head = header(coloring);
-    Writer out(head.size() + wData.size() * kBytesPerCharacter);
-    out << head;
-    for (qsizetype i = 0; i < wData.size();) {
+    out << header(coloring);
+    for (qsizetype i = 0; i < wData.size() && out.matches();) {
         const Character ch = Character::at(wData, i);
         writeRun(out, tags, wData, i, ch);
         i += ch.units;
     }
     out << '}';
+}
+
+} // namespace
+
+QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
+{
+    Writer out(header(coloring).size() + wData.size() * kBytesPerCharacter);
+    writeDocument(out, wData, coloring);
     return out.take();
+}
+
+bool IsRtfMakeOf(QStringView wData, const TagColoring &coloring, QByteArrayView rtf)
+{
+    Matcher matcher(rtf);
+    writeDocument(matcher, wData, coloring);
+    return matcher.matchesAll();
 }

@@ -3,6 +3,9 @@
 #include "CodePoint.h"
 #include "Cp932Table.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr quint16 kUnmapped = Cp932Table::kUnmapped;
@@ -56,16 +59,32 @@ char16_t pairOf(uchar lead, uchar trail)
     return Cp932Table::kDoubleByte[row * Cp932Table::kTrailCount + trail - Cp932Table::kTrailFirst];
 }
 
-// Walks bytes once, handing each character to onChar and the offset of each
-// byte that starts none to onBad, which returns whether to go on. A lead
-// byte whose next byte is no trail byte stands alone, so that the next byte
-// (a line feed, say) is read for what it is; an unassigned pair is skipped whole.
-template<typename OnChar, typename OnBad>
-void walk(QByteArrayView bytes, OnChar onChar, OnBad onBad)
+// Walks bytes once, handing each run of ASCII to onAscii, each other
+// character to onChar and the offset of each byte that starts none to onBad,
+// which returns whether to go on. A lead byte whose next byte is no trail
+// byte stands alone, so that the next byte (a line feed, say) is read for
+// what it is; an unassigned pair is skipped whole.
+template<typename OnAscii, typename OnChar, typename OnBad>
+void walk(QByteArrayView bytes, OnAscii onAscii, OnChar onChar, OnBad onBad)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
+        // Code page 932's first half is ASCII; at a character's start, eight
+        // bytes without a high bit are eight characters.
+        qsizetype ascii = i;
+        for (quint64 word; ascii + 8 <= size; ascii += 8) {
+            std::memcpy(&word, data + ascii, 8);
+            if (word & 0x8080808080808080)
+                break;
+        }
+        while (ascii < size && data[ascii] < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            onAscii(data + i, ascii - i);
+            i = ascii;
+            continue;
+        }
         const uchar c = data[i];
         if (!Cp932::isLeadByte(c)) {
             onChar(Cp932Table::kSingleByte[c]);
@@ -115,7 +134,7 @@ std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
 {
     std::optional<qsizetype> bad;
     walk(
-        bytes, [](char16_t) {},
+        bytes, [](const uchar *, qsizetype) {}, [](char16_t) {},
         [&](qsizetype offset) {
             bad = offset;
             return false;
@@ -138,11 +157,44 @@ QString Cp932::decode(QByteArrayView bytes)
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t *next = reinterpret_cast<char16_t *>(out.data());
     walk(
-        bytes, [&](char16_t ch) { *next++ = ch; },
+        bytes,
+        [&](const uchar *ascii, qsizetype length) { next = std::copy_n(ascii, length, next); },
+        [&](char16_t ch) { *next++ = ch; },
         [&](qsizetype) {
             *next++ = kReplacement;
             return true;
         });
     out.truncate(next - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
+}
+
+std::optional<QByteArray> Cp932::toUtf8(QByteArrayView bytes)
+{
+    // A byte makes at most three: a half-width katakana.
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    auto *next = reinterpret_cast<uchar *>(out.data());
+    bool decodable = true;
+    walk(
+        bytes,
+        [&](const uchar *ascii, qsizetype length) {
+            std::memcpy(next, ascii, length);
+            next += length;
+        },
+        [&](char16_t ch) {
+            if (ch < 0x80) {
+                *next++ = uchar(ch);
+            } else if (ch < 0x800) {
+                *next++ = uchar(0xC0 | ch >> 6);
+                *next++ = uchar(0x80 | (ch & 0x3F));
+            } else {
+                *next++ = uchar(0xE0 | ch >> 12);
+                *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+                *next++ = uchar(0x80 | (ch & 0x3F));
+            }
+        },
+        [&](qsizetype) { return decodable = false; });
+    if (!decodable)
+        return std::nullopt;
+    out.truncate(next - reinterpret_cast<const uchar *>(out.constData()));
     return out;
 }

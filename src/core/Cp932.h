@@ -35,6 +35,8 @@ public:
     // page 932 cannot hold, so it is never saved back as other bytes. Check
     // with firstUndecodable() where that would lose data.
     static QString decode(QByteArrayView bytes);
+    // The same straight to UTF-8, or nothing when a byte starts no character.
+    static std::optional<QByteArray> toUtf8(QByteArrayView bytes);
 
     static bool isLeadByte(uchar byte)
     {

@@ -112,6 +112,18 @@ void refuseBinary(const QString &text, const QString &source)
                        .arg(lineOf(text, position)));
 }
 
+template<typename Text> std::optional<DocumentCodec::LineEnding> firstLineEndingOf(Text text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            return DocumentCodec::LineEnding::Lf;
+        if (text[i] == u'\r')
+            return i + 1 < text.size() && text[i + 1] == u'\n' ? DocumentCodec::LineEnding::CrLf
+                                                               : DocumentCodec::LineEnding::Cr;
+    }
+    return std::nullopt;
+}
+
 AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
                      const QString &source)
 {
@@ -164,6 +176,20 @@ QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QSt
     return text;
 }
 
+QByteArray DocumentCodec::decodeToUtf8(QByteArrayView bytes, Encoding encoding,
+                                       const QString &source)
+{
+    if (encoding != Encoding::Cp932)
+        return decode(bytes, encoding, source).toUtf8();
+    std::optional<QByteArray> utf8 = Cp932::toUtf8(bytes);
+    if (!utf8)
+        throw undecodable(bytes, Cp932::firstUndecodable(bytes).value_or(0), source);
+    // A NUL byte is a NUL character, on the same line.
+    if (const qsizetype nul = utf8->indexOf('\0'); nul >= 0)
+        refuseBinary(QString::fromUtf8(utf8->first(nul + 1)), source);
+    return *std::move(utf8);
+}
+
 QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QString &source)
 {
     if (encoding == Encoding::Cp932) {
@@ -177,13 +203,12 @@ QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QStr
 
 std::optional<DocumentCodec::LineEnding> DocumentCodec::firstLineEnding(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n')
-            return LineEnding::Lf;
-        if (text[i] == u'\r')
-            return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::CrLf : LineEnding::Cr;
-    }
-    return std::nullopt;
+    return firstLineEndingOf(text);
+}
+
+std::optional<DocumentCodec::LineEnding> DocumentCodec::firstLineEnding(QByteArrayView utf8)
+{
+    return firstLineEndingOf(utf8);
 }
 
 DocumentCodec::LineEnding DocumentCodec::platformLineEnding()

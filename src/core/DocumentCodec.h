@@ -32,12 +32,15 @@ public:
     // for bytes that are no UTF-8 or UTF-16 after such a mark, and
     // kBinaryContent for a NUL character.
     static QString decode(QByteArrayView bytes, Encoding encoding, const QString &source);
+    // The same, as UTF-8: code page 932 goes straight there in one pass.
+    static QByteArray decodeToUtf8(QByteArrayView bytes, Encoding encoding, const QString &source);
     // Throws AppError (kUnencodableCharacter) naming the first character
     // the encoding cannot hold and its line; line endings are kept as they are.
     static QByteArray encode(QStringView text, Encoding encoding, const QString &source);
 
     // The first line ending of the text, if it has one.
     static std::optional<LineEnding> firstLineEnding(QStringView text);
+    static std::optional<LineEnding> firstLineEnding(QByteArrayView utf8);
     static LineEnding platformLineEnding();
 
     static QString encodingName(Encoding encoding);

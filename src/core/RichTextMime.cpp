@@ -106,3 +106,8 @@ QMimeData *RichTextMime::textAndRtf(const QString &text, std::function<QByteArra
 {
     return new LazyRtfMimeData(text, std::move(makeRtf));
 }
+
+bool RichTextMime::isOwnConversion(const QMimeData *data)
+{
+    return dynamic_cast<const LazyRtfMimeData *>(data) != nullptr;
+}

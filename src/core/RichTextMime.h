@@ -25,5 +25,9 @@ public:
     static QMimeData *textAndRtf(const QString &text, const QByteArray &rtf);
     // The same, but the RTF is made by makeRtf only when someone first asks
     // for it, on the thread that owns the data; it offers the RTF at once.
+    // makeRtf makes text's RTF colored by the tag rule: our own conversion.
     static QMimeData *textAndRtf(const QString &text, std::function<QByteArray()> makeRtf);
+    // Whether data is what the lazy textAndRtf made, in this process: its
+    // plain text says everything, and its RTF need not be made to know it.
+    static bool isOwnConversion(const QMimeData *data);
 };

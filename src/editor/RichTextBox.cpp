@@ -20,6 +20,7 @@
 #include <QScopedValueRollback>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -65,8 +66,18 @@ bool typesControlCharacter(const QKeyEvent *event)
 // character of four bytes.
 long codeUnitsOf(const uchar *bytes, long length)
 {
+    // Eight bytes at a time: the high bit of each byte says whether it is a
+    // continuation byte (10xxxxxx) or starts four (1111xxxx).
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
     long units = 0;
-    for (long i = 0; i < length; ++i)
+    long i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const quint64 w = qFromLittleEndian<quint64>(bytes + i);
+        const quint64 continuation = w & ~(w << 1) & kHighBits;
+        const quint64 fourBytes = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
+        units += 8 - qPopulationCount(continuation) + qPopulationCount(fourBytes);
+    }
+    for (; i < length; ++i)
         units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;
 }
@@ -95,6 +106,22 @@ long pieceEndOf(const uchar *bytes, long piece, long runEnd)
         ++end;
     }
     while (end < runEnd && (bytes[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+// Where the run of one style that starts at run ends: eight bytes compared
+// at a time, since most of a page is long runs of text.
+long runEndOf(const char *styles, long run, long length)
+{
+    const char style = styles[run];
+    const quint64 pattern = 0x0101010101010101ULL * uchar(style);
+    long end = run + 1;
+    for (; end + 8 <= length; end += 8) {
+        if (const quint64 differs = qFromLittleEndian<quint64>(styles + end) ^ pattern)
+            return end + qCountTrailingZeroBits(differs) / 8;
+    }
+    while (end < length && styles[end] == style)
         ++end;
     return end;
 }
@@ -222,9 +249,7 @@ void RichTextBox::applyStyles(long start, QByteArray styles)
     const uchar *bytes = nullptr;
     for (long run = 0; run < length;) {
         const char style = out[run];
-        long runEnd = run + 1;
-        while (runEnd < length && out[runEnd] == style)
-            ++runEnd;
+        const long runEnd = runEndOf(out, run, length);
         if (runEnd - run > kPieceBytes && uchar(style) < kTwinOffset) {
             if (!bytes)
                 bytes = reinterpret_cast<const uchar *>(
@@ -263,19 +288,16 @@ void RichTextBox::LoadFile(const QString &path)
     // Each form of the text is let go as soon as the next is made: a large
     // file must not be held three times over while Scintilla takes it.
     QByteArray utf8 = [&] {
-        QString text = [&] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
-            encoding = DocumentCodec::detect(bytes);
-            return DocumentCodec::decode(bytes, encoding, kSource);
-        }();
-        ending = DocumentCodec::firstLineEnding(text);
-        return text.toUtf8();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+        encoding = DocumentCodec::detect(bytes);
+        return DocumentCodec::decodeToUtf8(bytes, encoding, kSource);
     }();
+    ending = DocumentCodec::firstLineEnding(utf8);
     {
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -284,13 +306,21 @@ void RichTextBox::LoadFile(const QString &path)
         // than the insertion itself; the first position that needs it builds it.
         if (std::exchange(m_lineIndex, false))
             SendScintilla(SCI_RELEASELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+        // On the empty document: once the text is in, the caret's place
+        // would lay out the whole first line, which may be all of it.
+        SendScintilla(SCI_GOTOPOS, 0L);
+        // Unheard: QScintilla would copy each slice to UTF-16 and count the
+        // characters before it for accessibility; we emit Change once, below.
+        const long events = SendScintilla(SCI_GETMODEVENTMASK);
+        SendScintilla(SCI_SETMODEVENTMASK, 0L);
         appendInSlices(utf8);
+        SendScintilla(SCI_SETMODEVENTMASK, events);
+        m_codeUnits = -1;
         utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
         m_keptFormats.clear();
         SendScintilla(SCI_SETSAVEPOINT);
-        SendScintilla(SCI_GOTOPOS, 0L);
     }
     m_encoding = encoding;
     applyLineEnding(ending.value_or(DocumentCodec::platformLineEnding()));
@@ -373,13 +403,13 @@ void RichTextBox::paste()
     m_runPaste ? m_runPaste(insert) : insert();
 }
 
-// Foreign rich text keeps its formats; a rich text that is only the plain
-// text colored by the rule, or one that yields no text, gives way to the
-// plain text.
+// Foreign rich text keeps its formats; our own conversion, a rich text that
+// is only the plain text colored by the rule, or one that yields no text,
+// gives way to the plain text.
 void RichTextBox::insertFromMime(const QMimeData *mime)
 {
     const QString text = RichTextMime::text(mime);
-    if (RichTextMime::hasRtf(mime)) {
+    if (RichTextMime::hasRtf(mime) && !RichTextMime::isOwnConversion(mime)) {
         const QByteArray rtf = RichTextMime::rtf(mime);
         const bool ruleColored
             = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
@@ -584,8 +614,9 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
     QByteArray styles;
     QList<std::pair<long, long>> struck;
     QList<KeptFormats::Run> kept;
+    const QString eol = lineEnding();
     for (const RtfRun &run : runs) {
-        const QByteArray bytes = withLineEnding(run.text).toUtf8();
+        const QByteArray bytes = withLineBreaks(run.text, eol).toUtf8();
         if (bytes.isEmpty())
             continue;
         if (run.format.strike)
@@ -594,7 +625,7 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         if (const auto key = m_styles.keyOf(style))
             kept.append({ utf8.size(), bytes.size(), *key });
         utf8 += bytes;
-        styles += QByteArray(bytes.size(), char(style));
+        styles.append(bytes.size(), char(style));
     }
     if (utf8.isEmpty())
         return;

@@ -8,7 +8,6 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <array>
-#include <cstring>
 #include <functional>
 
 class QMimeData;
@@ -223,8 +222,21 @@ void RichTextBox::styleCharacters(long start, long length, const StyleOf &styleO
             continue;
         }
         int characterLength;
-        const int style = styleOf(decodeUtf8(bytes + i, length - i, characterLength));
-        std::memset(out + i, style, characterLength);
+        const char style = char(styleOf(decodeUtf8(bytes + i, length - i, characterLength)));
+        // Stored one by one: a call to memset costs more than a character.
+        switch (characterLength) {
+        case 4:
+            out[i + 3] = style;
+            [[fallthrough]];
+        case 3:
+            out[i + 2] = style;
+            [[fallthrough]];
+        case 2:
+            out[i + 1] = style;
+            [[fallthrough]];
+        default:
+            out[i] = style;
+        }
         i += characterLength;
     }
     applyStyles(start, std::move(styles));
