@@ -83,9 +83,14 @@ void KilledSave::killedSaveLeavesAWholeFile()
         QVERIFY2(
             now == old || saved.contains(now),
             qPrintable(u"round %1: %2 bytes, neither old nor saved"_qs.arg(round).arg(now.size())));
-        QCOMPARE(
-            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList { u"page.html"_qs });
+        // A kill between QSaveFile's link and rename can leave its named
+        // temporary beside the file (no process is left to remove it); the
+        // file itself is never replaced by it, and nothing else appears.
+        QStringList entries
+            = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY(entries.removeOne(u"page.html"_qs));
+        for (const QString &left : std::as_const(entries))
+            QVERIFY2(left.startsWith(u"page.html."_qs), qPrintable(left));
     }
 }
 
