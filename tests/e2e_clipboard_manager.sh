@@ -15,37 +15,8 @@ mkdir -p "$app"
 export LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME="$work/config"
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_session.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    tail -n 20 "$work/zelk.log" >&2 || true
-    exit 1
-}
-
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 600); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
-
-has_window_manager() {
-    wmctrl -m >/dev/null 2>&1
-}
 
 # Whether some client owns the CLIPBOARD_MANAGER selection: xclip cannot
 # name it, Xlib through ctypes can.

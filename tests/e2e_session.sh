@@ -17,41 +17,7 @@ export LC_ALL=C.UTF-8
 # Qt's file dialog remembers folders: keep that out of the user's home.
 export XDG_CONFIG_HOME="$work/config"
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- windows" >&2
-    wmctrl -lp >&2 || true
-    echo "--- zelk's output" >&2
-    tail -n 20 "$work/zelk.log" >&2 || true
-    exit 1
-}
-
-has_window_manager() {
-    wmctrl -m >/dev/null 2>&1
-}
-
-# Polls a command for up to a minute: the browser engine can be slow to start.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 600); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_session.sh"
 
 # "id<TAB>title" of each top-level window of the program.
 program_windows() {

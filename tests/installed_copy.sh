@@ -15,34 +15,7 @@ prefix="$work/usr"
 home="$work/home"
 page="$home/ページ.html"
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    wmctrl -lp >&2 || true
-    tail -n 20 "$work/zelk.log" >&2 || true
-    exit 1
-}
-
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 600); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_session.sh"
 
 export LC_ALL=C.UTF-8
 cmake --install "$build" --prefix "$prefix" >/dev/null
