@@ -4,6 +4,7 @@
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "X11Steps.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,18 +14,15 @@
 
 // Romaji typed by real keys (xdotool) into a real input method (ibus with
 // Mozc), converted and committed into the main window's editor.
+using X11Steps::kTimeout;
+
 namespace {
 constexpr Color kText = 0x000000;
 constexpr Color kTag = 0x0000FF;
-constexpr int kTimeout = 20000;
 
 bool xdotool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(u"xdotool"_qs, arguments);
-    return process.waitForStarted()
-        && QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout)
-        && process.exitCode() == 0;
+    return X11Steps::run(u"xdotool"_qs, arguments);
 }
 } // namespace
 
@@ -55,12 +53,8 @@ private slots:
     void convertedRomajiIsCommittedByTheTagRule()
     {
         Form1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
+        QVERIFY(X11Steps::showActive(form));
         RichTextBox &box = *form.RichTextBox1;
-        box.setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         // Mozc starts in direct input; its Hiragana key turns kana on, once
         // the window's input context has reached ibus.

@@ -4,6 +4,7 @@
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "X11Steps.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -16,20 +17,12 @@
 
 // Text copied in another X program (xclip) and pasted by a real Ctrl+V
 // (xdotool) into the main window on a real X display.
+using namespace X11Steps;
+
 namespace {
 constexpr Color kText = 0x000000;
 constexpr Color kTag = 0x0000FF;
-constexpr int kTimeout = 20000;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    // Keep handling events meanwhile: our side answers the other program.
-    return process.waitForStarted()
-        && QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout)
-        && process.exitCode() == 0;
-}
 } // namespace
 
 class TestPasteX11 : public QObject
@@ -61,11 +54,7 @@ private slots:
     void textCopiedElsewhereArrivesColoredOnCtrlV()
     {
         Form1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        form.RichTextBox1->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(showActive(form));
 
         QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         m_owner.start(u"xclip"_qs,
@@ -87,12 +76,8 @@ private slots:
     void middleButtonAndDragTakeTheTagRule()
     {
         Form1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
+        QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
-        box.setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::selectionChanged);
         m_owner.start(u"xclip"_qs,
@@ -138,12 +123,8 @@ private slots:
     void typedVGoesInBeforeTheClipboardOwnerIsAsked()
     {
         Form1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
+        QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
-        box.setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         QProcess owner;
         QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
