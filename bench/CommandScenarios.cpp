@@ -2,6 +2,7 @@
 
 #include "AppDir.h"
 #include "Browser.h"
+#include "Cells.h"
 #include "Form1.h"
 #include "Measurements.h"
 #include "ResultTable.h"
@@ -27,6 +28,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace Cells;
+
 namespace {
 
 constexpr int kStartupRuns = 7;
@@ -38,31 +41,6 @@ constexpr double kStartupPeerRatio = 1.5;
 constexpr double kSavePeerRatio = 2;
 constexpr double kBusyAfterMs = 500;
 constexpr int kStartupTimeoutMs = 60'000;
-
-QString milliseconds(double ms)
-{
-    return QString::number(ms, 'f', ms < 10 ? 2 : 1);
-}
-
-QString timing(const Timings &timings)
-{
-    if (timings.isEmpty())
-        return u"n/a"_qs;
-    return u"%1 / %2 / %3"_qs.arg(milliseconds(timings.min()), milliseconds(timings.median()),
-                                  milliseconds(timings.max()));
-}
-
-QString ratio(const Timings &ours, const Timings &peer)
-{
-    if (ours.isEmpty() || peer.isEmpty())
-        return {};
-    return QString::number(ours.median() / peer.median(), 'f', 2);
-}
-
-QString verdict(bool met)
-{
-    return met ? u"ok"_qs : u"MISSED"_qs;
-}
 
 QString megabytes(qsizetype bytes)
 {

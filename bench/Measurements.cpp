@@ -1,5 +1,6 @@
 #include "Measurements.h"
 
+#include "Cells.h"
 #include "ChildProcess.h"
 #include "Clipboard.h"
 #include "Form1.h"
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <Qsci/qscilexerhtml.h>
+
+using namespace Cells;
 
 namespace {
 
@@ -39,31 +42,6 @@ constexpr double kKeyGoalMs = 16;
 // Within this factor of the plain widget's time, a key press costs what the widget costs.
 constexpr double kSameAsPeer = 1.2;
 constexpr int kChildTimeoutMs = 600'000;
-
-QString milliseconds(double ms)
-{
-    return QString::number(ms, 'f', ms < 10 ? 2 : 1);
-}
-
-QString timing(const Timings &timings)
-{
-    if (timings.isEmpty())
-        return u"n/a"_qs;
-    return u"%1 / %2 / %3"_qs.arg(milliseconds(timings.min()), milliseconds(timings.median()),
-                                  milliseconds(timings.max()));
-}
-
-QString verdict(bool met)
-{
-    return met ? u"ok"_qs : u"MISSED"_qs;
-}
-
-QString ratio(const Timings &ours, const Timings &peer)
-{
-    if (ours.isEmpty() || peer.isEmpty())
-        return {};
-    return QString::number(ours.median() / peer.median(), 'f', 2);
-}
 
 long byteLength(const QsciScintilla &editor)
 {
