@@ -30,7 +30,6 @@ class StoppedOwner
 public:
     explicit StoppedOwner(const QString &text)
     {
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         m_xclip.start(u"xclip"_qs,
                       { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
                         u"-quiet"_qs });
@@ -38,8 +37,14 @@ public:
             return;
         m_xclip.write(text.toUtf8());
         m_xclip.closeWriteChannel();
-        if (QTest::qWaitFor([&] { return !changed.isEmpty(); }, kTimeout))
-            signal(u"-STOP"_qs);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const bool holding = QTest::qWaitFor(
+            [&] { return !clipboard->ownsClipboard() && clipboard->text() == text; }, kTimeout);
+        if (!holding)
+            return;
+        signal(u"-STOP"_qs);
+        // The signal is delivered when the process is next scheduled.
+        m_ready = QTest::qWaitFor([this] { return isStopped(); }, kTimeout);
     }
     ~StoppedOwner()
     {
@@ -49,6 +54,7 @@ public:
     StoppedOwner(const StoppedOwner &) = delete;
     StoppedOwner &operator=(const StoppedOwner &) = delete;
 
+    bool holdsTheClipboardStopped() const { return m_ready; }
     // As the system sees the process, not as we asked it to be.
     bool isStopped() const
     {
@@ -68,6 +74,7 @@ private:
     }
 
     QProcess m_xclip;
+    bool m_ready = false;
 };
 
 } // namespace
@@ -174,7 +181,7 @@ private slots:
         QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
         StoppedOwner owner(u"<b>held</b>"_qs);
-        QVERIFY(owner.isStopped());
+        QVERIFY(owner.holdsTheClipboardStopped());
         bool inWhileStopped = false;
         connect(&box, &RichTextBox::Change, this, [&] {
             if (box.Text() == u"vab" && owner.isStopped()) {
@@ -200,7 +207,7 @@ private slots:
         QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
         StoppedOwner owner(u"<b>held</b>"_qs);
-        QVERIFY(owner.isStopped());
+        QVERIFY(owner.holdsTheClipboardStopped());
 
         QVERIFY(run(u"xdotool"_qs,
                     { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs, u"a"_qs, u"b"_qs }));

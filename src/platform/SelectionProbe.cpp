@@ -92,6 +92,7 @@ bool SelectionProbe::answers()
     pollfd socket { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
     // An answered question is gone from the list.
     while (find(window) != m_questions.end()) {
+        // A lost connection tells nothing: Qt reads as it would without us.
         if (xcb_connection_has_error(m_connection))
             return true;
         const qint64 left = deadline.remainingTime();
