@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -115,6 +116,10 @@ public:
             },
             kTransferTimeoutMs);
     }
+
+    // Stopped, it goes on holding the clipboard and answers nothing, as a
+    // hung program would.
+    void freeze() { ::kill(pid_t(m_xclip.processId()), SIGSTOP); }
 
 private:
     void stop()
@@ -223,6 +228,31 @@ int realClipboard(const QString &page)
     QTest::qWait(200);
     ChildProcess::report(u"type-v"_qs, keyV);
     ChildProcess::report(u"type-a"_qs, keyA);
+
+    // The same while the program that holds the text is stopped: a v, or an
+    // a as its peer, then the key after it, until that one is painted. The
+    // event loop runs between the two, as it does between a person's keys.
+    Timings afterV;
+    Timings afterA;
+    for (int run = 0; run < kXRuns; ++run) {
+        for (const char key : { 'v', 'a' }) {
+            if (!other.offer(u"UTF8_STRING"_qs, u"text/plain"_qs, utf8)) {
+                ChildProcess::warn(u"xclip never took the clipboard"_qs);
+                return 0;
+            }
+            other.freeze();
+            clearDocument(editor);
+            (key == 'v' ? afterV : afterA).time([&] {
+                QTest::keyClick(&editor, key);
+                QCoreApplication::processEvents();
+                QTest::keyClick(&editor, 'a');
+                watch.paintPending();
+            });
+            checkText(editor, QString(QChar(key)) + u'a', u"the keys after a stopped owner"_qs);
+        }
+    }
+    ChildProcess::report(u"stopped-owner-after-v"_qs, afterV);
+    ChildProcess::report(u"stopped-owner-after-a"_qs, afterA);
     if (watch.missed())
         ChildProcess::warn(u"a paste or key on the X display was not painted"_qs);
     return 0;

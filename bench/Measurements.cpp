@@ -397,6 +397,13 @@ void Measurements::realClipboard()
     m_table.add({ u"typing v, another program holding the text, until painted"_qs, m_page1.label,
                   timing(v), u"<= 1.3 x typing a"_qs, timing(a), ratio(v, a),
                   verdict(!v.isEmpty() && v.median() <= a.median() * kVKeyRatio) });
+    const Timings afterV = figure("stopped-owner-after-v");
+    const Timings afterA = figure("stopped-owner-after-a");
+    m_table.add({ u"typing after v, the clipboard owner stopped, until painted"_qs, m_page1.label,
+                  timing(afterV), u"<= 1.3 x typing a"_qs, timing(afterA), ratio(afterV, afterA),
+                  verdict(!afterV.isEmpty() && afterV.median() <= afterA.median() * kVKeyRatio) });
+    m_table.addNote(u"stopped owner: xclip holding the text, then SIGSTOP; a v (or an a, the "
+                    "peer), the event loop once, and a second key until painted"_qs);
 }
 
 void Measurements::configurePeer(QsciScintilla &peer) const

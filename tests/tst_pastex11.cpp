@@ -23,6 +23,60 @@ namespace {
 constexpr Color kText = 0x000000;
 constexpr Color kTag = 0x0000FF;
 
+// xclip holding text on the clipboard, then stopped, as a hung program
+// would be: it goes on owning the clipboard and answers nothing.
+class StoppedOwner
+{
+public:
+    explicit StoppedOwner(const QString &text)
+    {
+        m_xclip.start(u"xclip"_qs,
+                      { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
+                        u"-quiet"_qs });
+        if (!m_xclip.waitForStarted())
+            return;
+        m_xclip.write(text.toUtf8());
+        m_xclip.closeWriteChannel();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const bool holding = QTest::qWaitFor(
+            [&] { return !clipboard->ownsClipboard() && clipboard->text() == text; }, kTimeout);
+        if (!holding)
+            return;
+        signal(u"-STOP"_qs);
+        // The signal is delivered when the process is next scheduled.
+        m_ready = QTest::qWaitFor([this] { return isStopped(); }, kTimeout);
+    }
+    ~StoppedOwner()
+    {
+        m_xclip.kill();
+        m_xclip.waitForFinished();
+    }
+    StoppedOwner(const StoppedOwner &) = delete;
+    StoppedOwner &operator=(const StoppedOwner &) = delete;
+
+    bool holdsTheClipboardStopped() const { return m_ready; }
+    // As the system sees the process, not as we asked it to be.
+    bool isStopped() const
+    {
+        QFile stat(u"/proc/%1/stat"_qs.arg(m_xclip.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        // The state follows the command's name in parentheses.
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    }
+    void goOn() { signal(u"-CONT"_qs); }
+
+private:
+    void signal(const QString &name)
+    {
+        QProcess::execute(u"kill"_qs, { name, QString::number(m_xclip.processId()) });
+    }
+
+    QProcess m_xclip;
+    bool m_ready = false;
+};
+
 } // namespace
 
 class TestPasteX11 : public QObject
@@ -117,37 +171,58 @@ private slots:
         QCOMPARE(colorPattern(box, kText, kTag), u"..T.T.T"_qs);
     }
 
-    // The typed v goes in before the clipboard's owner is asked anything:
-    // the owner, stopped, is let go on only once the letter is in, so the
-    // conversion succeeds only if it waited for the letter.
-    void typedVGoesInBeforeTheClipboardOwnerIsAsked()
+    // A stopped owner still holds the clipboard and answers nothing: a v and
+    // the keys typed after it go in all the same, and the v's conversion,
+    // waiting for the owner without holding up the window, goes through once
+    // the owner goes on. The owner goes on only when the last key is in.
+    void keysAfterVArriveWhileTheClipboardOwnerIsStopped()
     {
         Form1 form;
         QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
-
-        QProcess owner;
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
-        owner.start(u"xclip"_qs,
-                    { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
-                      u"-quiet"_qs });
-        QVERIFY(owner.waitForStarted());
-        owner.write("<b>held</b>");
-        owner.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kTimeout);
-        const QString pid = QString::number(owner.processId());
-        QVERIFY(run(u"kill"_qs, { u"-STOP"_qs, pid }));
-        connect(&box, &RichTextBox::Change, this, [pid] {
-            QProcess::execute(u"kill"_qs, { u"-CONT"_qs, pid });
+        StoppedOwner owner(u"<b>held</b>"_qs);
+        QVERIFY(owner.holdsTheClipboardStopped());
+        bool inWhileStopped = false;
+        connect(&box, &RichTextBox::Change, this, [&] {
+            if (box.Text() == u"vab" && owner.isStopped()) {
+                inWhileStopped = true;
+                owner.goOn();
+            }
         });
 
-        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_V, u"v"_qs, Qt::NoModifier);
-        QCOMPARE(box.Text(), u"v"_qs);
+        QVERIFY(
+            run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"v"_qs, u"a"_qs, u"b"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(inWhileStopped, kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(Clipboard::hasRtf(), kTimeout);
         QCOMPARE(Clipboard::text(), u"<b>held</b>"_qs);
-        QProcess::execute(u"kill"_qs, { u"-CONT"_qs, pid });
-        owner.kill();
-        owner.waitForFinished();
+        QCOMPARE(box.Text(), u"vab"_qs);
+    }
+
+    // Ctrl+V from a stopped owner pastes nothing rather than wait for it,
+    // and the keys after it go in; once the owner answers again, the next
+    // Ctrl+V converts and pastes as ever.
+    void ctrlVFromAStoppedOwnerPastesNothingAndTypingGoesOn()
+    {
+        Form1 form;
+        QVERIFY(showActive(form));
+        RichTextBox &box = *form.RichTextBox1;
+        StoppedOwner owner(u"<b>held</b>"_qs);
+        QVERIFY(owner.holdsTheClipboardStopped());
+
+        QVERIFY(run(u"xdotool"_qs,
+                    { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs, u"a"_qs, u"b"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"ab"_qs, kTimeout);
+        QVERIFY(owner.isStopped());
+        // Still silent: asked no more, it is not waited for again.
+        QVERIFY(run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs, u"c"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"abc"_qs, kTimeout);
+        QVERIFY(owner.isStopped());
+
+        owner.goOn();
+        QVERIFY(run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs }));
+        QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"abc<b>held</b>"_qs, kTimeout);
+        QCOMPARE(colorPattern(box, kText, kTag), u"...T.T....TT.T"_qs);
+        QVERIFY(Clipboard::hasRtf());
     }
 
     void cleanupTestCase()

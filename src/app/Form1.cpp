@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "Browser.h"
 #include "BusyCursor.h"
+#include "Clipboard.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
 #include "EditorLayout.h"
@@ -97,6 +98,10 @@ Form1::Form1(QWidget *parent)
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
     RichTextBox1->setPasteRunner([](const std::function<void()> &paste) {
+        // Qt's own read of an owner that does not answer would freeze the
+        // window for seconds: such a paste brings nothing.
+        if (!Clipboard::ownerAnswers())
+            return;
         const BusyCursor busy;
         paste();
     });
@@ -237,14 +242,17 @@ void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
         const BusyCursor busy;
         PasteTrigger(Qt::Key_V, tagColoring());
     };
-    // A typed v goes in first: the conversion asks the program that holds
-    // the clipboard, which may take seconds to answer, or never answer.
+    // The conversion reads from the program that holds the clipboard, which
+    // may be stopped or hung: only one that answers is read. A typed v goes
+    // in first, and so do the keys after it while the owner is asked.
     constexpr int kCtrl = 2;
     if (!(Shift & kCtrl)) {
-        QTimer::singleShot(0, this, convert);
+        Clipboard::whenOwnerAnswers(this, convert);
         return;
     }
-    convert();
+    // The paste follows at once, in order with the keys after it.
+    if (Clipboard::ownerAnswers())
+        convert();
 }
 
 void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
@@ -434,7 +442,8 @@ void Form1::settingsCommand()
         dialog.exec();
     }
     readColorSettings();
-    SettingsTrigger(tagColoring());
+    if (Clipboard::ownerAnswers())
+        SettingsTrigger(tagColoring());
     whileEditorHidden([this] { RecolorAll(); });
 }
 

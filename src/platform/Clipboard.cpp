@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#ifdef ZELK_HAVE_XCB
+#include "SelectionProbe.h"
+#endif
+
 namespace {
 
 const QMimeData *content()
@@ -12,7 +16,38 @@ const QMimeData *content()
     return QGuiApplication::clipboard()->mimeData();
 }
 
+#ifdef ZELK_HAVE_XCB
+// Null where reading the clipboard waits for no other program: another
+// platform than X11, or the clipboard is our own.
+SelectionProbe *ownerProbe()
+{
+    if (QGuiApplication::platformName() != u"xcb" || QGuiApplication::clipboard()->ownsClipboard())
+        return nullptr;
+    return SelectionProbe::instance();
+}
+#endif
+
 } // namespace
+
+void Clipboard::whenOwnerAnswers(QObject *context, std::function<void()> answered)
+{
+#ifdef ZELK_HAVE_XCB
+    if (SelectionProbe *probe = ownerProbe()) {
+        probe->whenAnswering(context, std::move(answered));
+        return;
+    }
+#endif
+    QMetaObject::invokeMethod(context, std::move(answered), Qt::QueuedConnection);
+}
+
+bool Clipboard::ownerAnswers()
+{
+#ifdef ZELK_HAVE_XCB
+    if (SelectionProbe *probe = ownerProbe())
+        return probe->answers();
+#endif
+    return true;
+}
 
 bool Clipboard::hasText()
 {
