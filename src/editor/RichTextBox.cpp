@@ -329,9 +329,11 @@ void RichTextBox::LoadFile(const QString &path)
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)
 {
-    // One byte more than the text: room for exactly the text makes
-    // Scintilla grow its buffers to twice the size.
-    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 1));
+    // Two bytes more than the text: Scintilla grows its buffer (a copy of
+    // all of it) whenever its gap is no longer than what goes in, here at
+    // the last slice and at the first SCI_GETCHARACTERPOINTER, which asks
+    // room for one.
+    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 2));
     while (!utf8.isEmpty()) {
         qsizetype length = std::min(utf8.size(), kLoadSlice);
         // Never between the bytes of one character.
