@@ -13,11 +13,14 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <QtEndian>
@@ -45,6 +48,19 @@ constexpr long kPositionCacheEntries = 16384;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
+// What a page of markup and Japanese prose shows most: drawn once, while
+// the program is idle, so that the first text the editor paints does not
+// wait for the font's faces to load and these glyphs to be drawn.
+const QString kSampleLines[] = {
+    QStringLiteral("<!DOCTYPE html> <a href=\"#\">&amp;</a> 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+    QStringLiteral("abcdefghijklmnopqrstuvwxyz !\"#$%&'()*+,-./:;=?@[\\]^_`{|}~"),
+    QStringLiteral("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよら"
+                   "りるれろわをんがぎぐげござじずぜぞだでどばびぶべぼぱぴぷぺぽゃゅょっ"),
+    QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラ"
+                   "リルレロワヲンガギグゲゴザジズゼゾダデドバビブベボパピプペポャュョッー"),
+    QStringLiteral(
+        "、。・「」『』（）！？：日本語の文字を表示する会社人年月時間大小中上下前後新東京本"),
+};
 
 bool typesText(const QKeyEvent *event)
 {
@@ -158,6 +174,11 @@ RichTextBox::RichTextBox(QWidget *parent)
     setStyleColors(m_textColor, m_tagColor);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    // After the first paint, so that the window shows without waiting for it.
+    connect(
+        this, &QsciScintillaBase::SCN_PAINTED, this,
+        [this] { QTimer::singleShot(0, this, &RichTextBox::drawSampleText); },
+        Qt::SingleShotConnection);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
         if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
             m_codeUnits = -1;
@@ -329,9 +350,11 @@ void RichTextBox::LoadFile(const QString &path)
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)
 {
-    // One byte more than the text: room for exactly the text makes
-    // Scintilla grow its buffers to twice the size.
-    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 1));
+    // Two bytes more than the text: Scintilla grows its buffer (a copy of
+    // all of it) whenever its gap is no longer than what goes in, here at
+    // the last slice and at the first SCI_GETCHARACTERPOINTER, which asks
+    // room for one.
+    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 2));
     while (!utf8.isEmpty()) {
         qsizetype length = std::min(utf8.size(), kLoadSlice);
         // Never between the bytes of one character.
@@ -779,6 +802,29 @@ void RichTextBox::applyFont()
     const long length = SendScintilla(SCI_GETLENGTH);
     SendScintilla(m_font.Strikethrough ? SCI_INDICATORFILLRANGE : SCI_INDICATORCLEARRANGE, 0L,
                   length);
+}
+
+void RichTextBox::drawSampleText() const
+{
+    QFont font(m_font.Name);
+    if (m_font.Size > 0)
+        font.setPointSizeF(m_font.Size);
+    font.setBold(m_font.Bold);
+    font.setItalic(m_font.Italic);
+    const QFontMetrics metrics(font);
+    int width = 1;
+    for (const QString &line : kSampleLines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    // Glyphs that would fall outside the image are not drawn at all.
+    QImage image(width, metrics.height() * int(std::size(kSampleLines)),
+                 QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(font);
+    int baseline = metrics.ascent();
+    for (const QString &line : kSampleLines) {
+        painter.drawText(0, baseline, line);
+        baseline += metrics.height();
+    }
 }
 
 void RichTextBox::applyStrikethrough(long start, long length)

@@ -143,6 +143,7 @@ private:
     int codeUnitPosition(long bytePosition) const;
     void styleBytes(long start, long length, int style);
     void applyFont();
+    void drawSampleText() const;
     void applyStrikethrough(long start, long length);
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
