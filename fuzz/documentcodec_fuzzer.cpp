@@ -15,14 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const AppError &) {
         return 0;
     }
+    const QByteArray utf8 = text.toUtf8();
     DocumentCodec::firstLineEnding(text);
-    MetaCharset(text);
+    MetaCharset(utf8);
     // Whatever opens saves again, unchanged: the Unicode encodings to the
     // same bytes; code page 932, whose NEC and IBM rows repeat characters,
     // to bytes that read as the same text.
     QByteArray saved;
     try {
-        saved = DocumentCodec::encode(text, encoding, {});
+        saved = DocumentCodec::encode(utf8, encoding, {});
     } catch (const AppError &) {
         __builtin_trap();
     }
