@@ -76,6 +76,25 @@ constexpr char16_t threeByteCharacter(quint32 word)
     return char16_t((word & 0x0F) << 12 | (word & 0x3F00) >> 2 | (word & 0x3F0000) >> 16);
 }
 
+// The character that starts at data[i], which is no ASCII.
+inline Utf8Character characterAt(const uchar *data, qsizetype size, qsizetype i)
+{
+    if (i + 4 <= size) {
+        quint32 word;
+        std::memcpy(&word, data + i, 4);
+        word = qFromLittleEndian(word);
+        if (isThreeBytes(word))
+            return { threeByteCharacter(word), 3 };
+    }
+    return otherCharacterAt(data, size, i);
+}
+
+// A written code of two bytes, which code page 932 has.
+constexpr bool isPair(quint16 written)
+{
+    return written > 0xFF && written != kUnmapped;
+}
+
 // A one-byte code leaves a byte that the next one overwrites: UTF-8 took at
 // least two.
 inline uchar *writeCode(uchar *next, quint16 written)
@@ -115,22 +134,27 @@ template<bool kWrite> std::optional<qsizetype> encodeUtf8(QByteArrayView utf8, u
                 *next++ = data[i];
         }
         while (i < size && data[i] >= 0x80) {
-            // A loop of its own with a fixed step, so that the next
-            // character's place never waits for this one's bytes.
-            for (quint32 word; i + 4 <= size; i += 3) {
-                std::memcpy(&word, data + i, 4);
+            // Japanese prose: kana and kanji two at a time, each written as
+            // a pair of bytes, in a loop with a fixed step, so that the next
+            // characters' place never waits for these ones' bytes.
+            for (quint64 word; i + 8 <= size; i += 6) {
+                std::memcpy(&word, data + i, 8);
                 word = qFromLittleEndian(word);
-                if (!isThreeBytes(word))
+                if (!isThreeBytes(quint32(word)) || !isThreeBytes(quint32(word >> 24)))
                     break;
-                const quint16 written = codes[threeByteCharacter(word)];
-                if (written == kUnmapped)
-                    return i;
-                if constexpr (kWrite)
-                    next = writeCode(next, written);
+                const quint16 first = codes[threeByteCharacter(quint32(word))];
+                const quint16 second = codes[threeByteCharacter(quint32(word >> 24))];
+                if (!isPair(first) || !isPair(second))
+                    break;
+                if constexpr (kWrite) {
+                    const quint32 bytes = qToLittleEndian(quint32(first | second << 16));
+                    std::memcpy(next, &bytes, 4);
+                    next += 4;
+                }
             }
             if (i >= size || data[i] < 0x80)
                 break;
-            const Utf8Character character = otherCharacterAt(data, size, i);
+            const Utf8Character character = characterAt(data, size, i);
             const quint16 written = codes[character.ch];
             if (written == kUnmapped)
                 return i;
