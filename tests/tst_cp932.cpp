@@ -235,6 +235,8 @@ private slots:
         QTest::addColumn<qsizetype>("offset");
 
         QTest::newRow("emoji after kana") << u"あ😀"_qs.toUtf8() << qsizetype(3);
+        QTest::newRow("hangul beside kana, read two at a time")
+            << u"あ한ab"_qs.toUtf8() << qsizetype(3);
         QTest::newRow("e acute") << u"café"_qs.toUtf8() << qsizetype(3);
         QTest::newRow("replacement character") << u"a\uFFFD"_qs.toUtf8() << qsizetype(1);
         QTest::newRow("noncharacter U+FFFF") << u"ab\uFFFF"_qs.toUtf8() << qsizetype(2);
