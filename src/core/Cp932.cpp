@@ -76,6 +76,19 @@ constexpr char16_t threeByteCharacter(quint32 word)
     return char16_t((word & 0x0F) << 12 | (word & 0x3F00) >> 2 | (word & 0x3F0000) >> 16);
 }
 
+// Two such characters side by side, in the first six of eight bytes: both
+// checked and decoded at once, each field of both masked and shifted into
+// its place by one operation. The second character comes out 24 bits up.
+constexpr bool areThreeBytesTwice(quint64 word)
+{
+    return (word & 0xC0C0F0C0C0F0) == 0x8080E08080E0 && (word & 0x200F) && (word & 0x200F000000);
+}
+
+constexpr quint64 threeByteCharactersTwice(quint64 word)
+{
+    return (word & 0x0F00000F) << 12 | (word & 0x3F00003F00) >> 2 | (word & 0x3F00003F0000) >> 16;
+}
+
 // The character that starts at data[i], which is no ASCII.
 inline Utf8Character characterAt(const uchar *data, qsizetype size, qsizetype i)
 {
@@ -140,10 +153,11 @@ template<bool kWrite> std::optional<qsizetype> encodeUtf8(QByteArrayView utf8, u
             for (quint64 word; i + 8 <= size; i += 6) {
                 std::memcpy(&word, data + i, 8);
                 word = qFromLittleEndian(word);
-                if (!isThreeBytes(quint32(word)) || !isThreeBytes(quint32(word >> 24)))
+                if (!areThreeBytesTwice(word))
                     break;
-                const quint16 first = codes[threeByteCharacter(quint32(word))];
-                const quint16 second = codes[threeByteCharacter(quint32(word >> 24))];
+                const quint64 characters = threeByteCharactersTwice(word);
+                const quint16 first = codes[characters & 0xFFFF];
+                const quint16 second = codes[characters >> 24 & 0xFFFF];
                 if (!isPair(first) || !isPair(second))
                     break;
                 if constexpr (kWrite) {
