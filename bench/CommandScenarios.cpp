@@ -312,8 +312,8 @@ void CommandScenarios::closeDocument()
             return;
         }
     }
-    // Nothing to save and no busy cursor: a close past half a second would
-    // leave the user at a window that no longer answers.
+    // Closing shows no busy cursor: past half a second the window would
+    // seem to hang.
     m_table.add({ u"close a 10 MB document (window closed, nothing to save)"_qs,
                   megabytes(kLargeBytes),
                   timing(ours),
