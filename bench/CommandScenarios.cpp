@@ -36,11 +36,13 @@ constexpr int kStartupRuns = 7;
 constexpr int kSaveRuns1 = 11;
 constexpr int kSaveRuns10 = 5;
 constexpr int kCommandRuns = 3;
+constexpr int kCloseRuns = 3;
 constexpr double kStartupGoalMs = 800;
 constexpr double kStartupPeerRatio = 1.5;
 constexpr double kSavePeerRatio = 2;
 constexpr double kBusyAfterMs = 500;
 constexpr int kStartupTimeoutMs = 60'000;
+constexpr qsizetype kLargeBytes = qsizetype(10) << 20;
 
 QString megabytes(qsizetype bytes)
 {
@@ -147,6 +149,7 @@ void CommandScenarios::run()
     save(qsizetype(10) << 20, kSaveRuns10);
     command(3, u"font command (OK to editor back)"_qs);
     command(4, u"settings command (OK to editor back)"_qs);
+    closeDocument();
 }
 
 int CommandScenarios::runStartup(const QStringList &arguments)
@@ -251,12 +254,17 @@ void CommandScenarios::save(qsizetype bytes, int runs)
                   {} });
 }
 
-void CommandScenarios::command(int button, const QString &name)
+QString CommandScenarios::largePage() const
 {
-    constexpr qsizetype kBytes = qsizetype(10) << 20;
     const QString path = QDir(m_folder).filePath(u"command.html"_qs);
     if (!QFile::exists(path))
-        SamplePage::write(SamplePage::make(kBytes), path);
+        SamplePage::write(SamplePage::make(kLargeBytes), path);
+    return path;
+}
+
+void CommandScenarios::command(int button, const QString &name)
+{
+    const QString path = largePage();
     const auto form = Measurements::showMainWindow();
     form->OpenAtStart(path);
     const qsizetype length = form->RichTextBox1->TextLength();
@@ -278,10 +286,39 @@ void CommandScenarios::command(int button, const QString &name)
     const bool met = ours.median() <= kBusyAfterMs || busy.seen;
     m_table.add(
         { name,
-          megabytes(kBytes),
+          megabytes(kLargeBytes),
           timing(ours),
           u"<= 500 ms, else busy cursor (%1)"_qs.arg(busy.seen ? u"shown"_qs : u"not shown"_qs),
           {},
           {},
           verdict(met) });
+}
+
+void CommandScenarios::closeDocument()
+{
+    const QString path = largePage();
+    Timings ours;
+    for (int run = 0; run < kCloseRuns; ++run) {
+        auto form = Measurements::showMainWindow();
+        form->OpenAtStart(path);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        const bool closed = form->close();
+        form.reset();
+        ours.add(double(timer.nsecsElapsed()) / 1e6);
+        if (!closed) {
+            m_table.addWarning(u"close: the window stayed open"_qs);
+            return;
+        }
+    }
+    // Closing shows no busy cursor: past half a second the window would
+    // seem to hang.
+    m_table.add({ u"close a 10 MB document (window closed, nothing to save)"_qs,
+                  megabytes(kLargeBytes),
+                  timing(ours),
+                  u"<= 500 ms"_qs,
+                  {},
+                  {},
+                  verdict(ours.median() <= kBusyAfterMs) });
 }

@@ -6,8 +6,8 @@
 class ResultTable;
 
 // What a user waits for around the document as a whole: the program's
-// start-up with its start page, a save, and the font and settings commands
-// on a large page. Each against its goal, beside its peer where it has one.
+// start-up with its start page, a save, the font and settings commands on
+// a large page, and closing it. Each against its goal, beside its peer where it has one.
 class CommandScenarios
 {
 public:
@@ -29,6 +29,9 @@ private:
     void startup();
     void save(qsizetype bytes, int runs);
     void command(int button, const QString &name);
+    void closeDocument();
+    // The 10 MB page the commands and the close work on, written once.
+    QString largePage() const;
 
     QString m_folder;
     ResultTable &m_table;

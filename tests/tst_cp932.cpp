@@ -217,6 +217,47 @@ private slots:
         QCOMPARE(Cp932::toUtf8(all), Cp932::decode(all).toUtf8());
     }
 
+    // Every character of the Basic Multilingual Plane, one, two and three
+    // bytes long in UTF-8, is written from UTF-8 as from UTF-16.
+    void utf8IsWrittenAsUtf16Is()
+    {
+        QString held;
+        for (char32_t ch = 1; ch < 0x10000; ++ch) {
+            if (Cp932::byteCount(ch) > 0)
+                held += QChar(char16_t(ch));
+        }
+        QCOMPARE(Cp932::fromUtf8(held.toUtf8()), std::optional(Cp932::encode(held)));
+    }
+
+    void utf8ItCannotHoldIsRefusedAtItsOffset_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<qsizetype>("offset");
+
+        QTest::newRow("emoji after kana") << u"あ😀"_qs.toUtf8() << qsizetype(3);
+        QTest::newRow("hangul beside kana, read two at a time")
+            << u"あ한ab"_qs.toUtf8() << qsizetype(3);
+        QTest::newRow("e acute") << u"café"_qs.toUtf8() << qsizetype(3);
+        QTest::newRow("replacement character") << u"a\uFFFD"_qs.toUtf8() << qsizetype(1);
+        QTest::newRow("noncharacter U+FFFF") << u"ab\uFFFF"_qs.toUtf8() << qsizetype(2);
+        QTest::newRow("cut off at the end") << QByteArray("ab\xE3\x81") << qsizetype(2);
+        QTest::newRow("stray continuation byte") << QByteArray("a\x82") << qsizetype(1);
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << qsizetype(1);
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x81\x81") << qsizetype(0);
+        QTest::newRow("encoded surrogate") << QByteArray("x\xED\xA0\x80") << qsizetype(1);
+        QTest::newRow("lead byte before ASCII") << QByteArray("\xE3\x81"
+                                                              "a")
+                                                << qsizetype(0);
+    }
+    void utf8ItCannotHoldIsRefusedAtItsOffset()
+    {
+        QFETCH(QByteArray, utf8);
+        QFETCH(qsizetype, offset);
+
+        QCOMPARE(Cp932::fromUtf8(utf8), std::nullopt);
+        QCOMPARE(Cp932::firstUnencodableInUtf8(utf8), std::optional(offset));
+    }
+
     void charactersItCannotHoldAreSaidSo_data()
     {
         QTest::addColumn<QString>("text");
@@ -241,7 +282,6 @@ private slots:
         QFETCH(qsizetype, position);
 
         QCOMPARE(Cp932::firstUnencodable(text), position);
-        QCOMPARE(Cp932::encodeWhole(text), std::nullopt);
         const char32_t ch = QStringView(text).mid(position).toUcs4().at(0);
         QCOMPARE(Cp932::byteCount(ch), 0);
     }
@@ -252,7 +292,7 @@ private slots:
         for (char16_t unit = 0; unit < 0x80; ++unit) {
             const QByteArray expected = bytesOf(Cp932::code(unit));
             QCOMPARE(Cp932::encode(QStringView(&unit, 1)), expected);
-            QCOMPARE(Cp932::encodeWhole(QStringView(&unit, 1)), std::optional(expected));
+            QCOMPARE(Cp932::fromUtf8(QByteArray(1, char(unit))), std::optional(expected));
         }
     }
 

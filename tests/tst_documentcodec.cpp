@@ -56,7 +56,7 @@ private slots:
 
         const Encoding encoding = DocumentCodec::detect(bytes);
         QCOMPARE(DocumentCodec::decode(bytes, encoding, {}), text);
-        QCOMPARE(DocumentCodec::encode(text, encoding, u"test"_qs), bytes);
+        QCOMPARE(DocumentCodec::encode(text.toUtf8(), encoding, u"test"_qs), bytes);
     }
 
     void unencodableCharacterIsRefusedWithItsLine_data()
@@ -68,6 +68,7 @@ private slots:
         QTest::newRow("emoji, CR LF lines") << u"a\r\nb\r\nc😀"_qs << u"😀"_qs << 3;
         QTest::newRow("first line") << u"café\n"_qs << u"é"_qs << 1;
         QTest::newRow("LF and lone CR lines") << u"a\nb\rc\r\n한"_qs << u"한"_qs << 4;
+        QTest::newRow("U+FEFF at the start is a character") << u"\uFEFFa"_qs << u"\uFEFF"_qs << 1;
     }
     void unencodableCharacterIsRefusedWithItsLine()
     {
@@ -76,7 +77,7 @@ private slots:
         QFETCH(int, line);
 
         try {
-            DocumentCodec::encode(text, Encoding::Cp932, u"RichTextBox"_qs);
+            DocumentCodec::encode(text.toUtf8(), Encoding::Cp932, u"RichTextBox"_qs);
             QFAIL("no error");
         } catch (const AppError &error) {
             QCOMPARE(error.number(), DocumentCodec::kUnencodableCharacter);
@@ -179,7 +180,8 @@ private slots:
     {
         const QString text = u"😀한é"_qs;
         for (const Encoding encoding : { Encoding::Utf8, Encoding::Utf8Bom, Encoding::Utf16LE })
-            QCOMPARE(DocumentCodec::decode(DocumentCodec::encode(text, encoding, {}), encoding, {}),
+            QCOMPARE(DocumentCodec::decode(DocumentCodec::encode(text.toUtf8(), encoding, {}),
+                                           encoding, {}),
                      text);
     }
 

@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "Cp932.h"
 #include "FontSetting.h"
 #include "RichTextBox.h"
 #include "Twips.h"
@@ -124,6 +125,8 @@ private slots:
         QTest::newRow("utf-8, LF") << u"utf8.html"_qs << DocumentCodec::Encoding::Utf8;
         QTest::newRow("utf-8 bom, CR LF")
             << u"utf8-bom.html"_qs << DocumentCodec::Encoding::Utf8Bom;
+        QTest::newRow("utf-8 bom, then a U+FEFF of the text")
+            << u"utf8-bom-twice.html"_qs << DocumentCodec::Encoding::Utf8Bom;
         QTest::newRow("code page 932, CR LF")
             << u"cp932-crlf.html"_qs << DocumentCodec::Encoding::Cp932;
         QTest::newRow("utf-16le bom") << u"utf16le-bom.html"_qs << DocumentCodec::Encoding::Utf16LE;
@@ -199,6 +202,24 @@ private slots:
         box.LoadFile(documentPath(u"cp932-crlf.html"_qs));
         QCOMPARE(box.Text(), u"<html>\r\n<p>日本語のテキスト</p>①～\r\n</html>\r\n"_qs);
         QCOMPARE(box.TextLength(), int(box.Text().size()));
+    }
+
+    // Scintilla keeps a gap where the last edit was; the save must see the
+    // text whole on both sides of it.
+    void textEditedInTheMiddleSavesWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"page.html"_qs);
+        RichTextBox box;
+        box.LoadFile(documentPath(u"cp932-crlf.html"_qs));
+        QString expected = box.Text();
+        const int middle = int(expected.indexOf(u"のテ"_qs)) + 1;
+        box.setSelStart(middle);
+        box.insert(u"本①x"_qs);
+        expected.insert(middle, u"本①x"_qs);
+
+        box.SaveFile(path);
+        QCOMPARE(readBytes(path), Cp932::encode(expected));
     }
 
     void unencodableCharacterRefusesTheSaveAndWritesNothing()

@@ -28,9 +28,12 @@ public:
     // Encodes text; characters it cannot hold become '?'. Check with
     // firstUnencodable() where that would lose data.
     static QByteArray encode(QStringView text);
-    // Encodes text, or gives none when it holds a character code page 932
-    // cannot hold.
-    static std::optional<QByteArray> encodeWhole(QStringView text);
+    // Encodes UTF-8 text, or gives none when it holds a character code page
+    // 932 cannot hold or bytes that are no UTF-8.
+    static std::optional<QByteArray> fromUtf8(QByteArrayView utf8);
+    // The offset of the first character of UTF-8 text that code page 932
+    // cannot hold, or of the first byte that starts no UTF-8 character, if any.
+    static std::optional<qsizetype> firstUnencodableInUtf8(QByteArrayView utf8);
     // Decodes bytes; what starts no character becomes U+FFFD, which code
     // page 932 cannot hold, so it is never saved back as other bytes. Check
     // with firstUndecodable() where that would lose data.

@@ -1,12 +1,12 @@
 #include "DocumentCodec.h"
 
 #include "AppError.h"
-#include "CodePoint.h"
 #include "Cp932.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -124,16 +124,44 @@ template<typename Text> std::optional<DocumentCodec::LineEnding> firstLineEnding
     return std::nullopt;
 }
 
-AppError unencodable(QStringView text, qsizetype position, DocumentCodec::Encoding encoding,
+// Bytes of the UTF-8 character that starts with lead, cut to what is there.
+qsizetype utf8Length(uchar lead, qsizetype available)
+{
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::min(length, available);
+}
+
+AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encoding encoding,
                      const QString &source)
 {
-    const QStringView character = text.mid(position, Character::at(text, position).units);
+    const QByteArrayView bytes
+        = utf8.sliced(offset, utf8Length(uchar(utf8[offset]), utf8.size() - offset));
+    const QString character
+        = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+              .decode(bytes);
     return { DocumentCodec::kUnencodableCharacter, source,
              QStringLiteral(
                  "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
                  .arg(character)
-                 .arg(lineOf(text, position))
+                 .arg(lineOf(utf8, offset))
                  .arg(DocumentCodec::encodingName(encoding)) };
+}
+
+// UTF-8 to UTF-16 in the byte order asked for.
+QByteArray toUtf16(QByteArrayView utf8, DocumentCodec::Encoding encoding)
+{
+    const QString text
+        = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+              .decode(utf8);
+    const QByteArrayView bom = bomOf(encoding);
+    QByteArray bytes(bom.size() + text.size() * 2, Qt::Uninitialized);
+    std::memcpy(bytes.data(), bom.data(), bom.size());
+    char *body = bytes.data() + bom.size();
+    if (encoding == DocumentCodec::Encoding::Utf16LE)
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), body);
+    else
+        qToBigEndian<char16_t>(text.utf16(), text.size(), body);
+    return bytes;
 }
 
 } // namespace
@@ -190,15 +218,24 @@ QByteArray DocumentCodec::decodeToUtf8(QByteArrayView bytes, Encoding encoding,
     return *std::move(utf8);
 }
 
-QByteArray DocumentCodec::encode(QStringView text, Encoding encoding, const QString &source)
+QByteArray DocumentCodec::encode(QByteArrayView utf8, Encoding encoding, const QString &source)
 {
-    if (encoding == Encoding::Cp932) {
-        if (std::optional<QByteArray> bytes = Cp932::encodeWhole(text))
+    switch (encoding) {
+    case Encoding::Cp932:
+        if (std::optional<QByteArray> bytes = Cp932::fromUtf8(utf8))
             return *std::move(bytes);
-        throw unencodable(text, *Cp932::firstUnencodable(text), encoding, source);
+        throw unencodable(utf8, *Cp932::firstUnencodableInUtf8(utf8), encoding, source);
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        break;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+        return toUtf16(utf8, encoding);
     }
-    QStringEncoder encoder(unicodeEncodingOf(encoding), QStringConverter::Flag::ConvertInitialBom);
-    return bomOf(encoding).toByteArray() + QByteArray(encoder.encode(text));
+    const QByteArrayView bom = bomOf(encoding);
+    QByteArray bytes;
+    bytes.reserve(bom.size() + utf8.size());
+    return bytes.append(bom).append(utf8);
 }
 
 std::optional<DocumentCodec::LineEnding> DocumentCodec::firstLineEnding(QStringView text)

@@ -34,9 +34,10 @@ public:
     static QString decode(QByteArrayView bytes, Encoding encoding, const QString &source);
     // The same, as UTF-8: code page 932 goes straight there in one pass.
     static QByteArray decodeToUtf8(QByteArrayView bytes, Encoding encoding, const QString &source);
-    // Throws AppError (kUnencodableCharacter) naming the first character
-    // the encoding cannot hold and its line; line endings are kept as they are.
-    static QByteArray encode(QStringView text, Encoding encoding, const QString &source);
+    // Encodes UTF-8 text (a leading U+FEFF is text too). Throws AppError
+    // (kUnencodableCharacter) naming the first character the encoding cannot
+    // hold and its line; line endings are kept as they are.
+    static QByteArray encode(QByteArrayView utf8, Encoding encoding, const QString &source);
 
     // The first line ending of the text, if it has one.
     static std::optional<LineEnding> firstLineEnding(QStringView text);

@@ -187,9 +187,14 @@ RichTextBox::RichTextBox(QWidget *parent)
 
 QString RichTextBox::Text() const
 {
-    const long length = SendScintilla(SCI_GETLENGTH);
+    return QString::fromUtf8(utf8());
+}
+
+QByteArrayView RichTextBox::utf8() const
+{
+    // Scintilla closes its gap for the pointer: the text lies in one piece.
     const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, length);
+    return { bytes, qsizetype(SendScintilla(SCI_GETLENGTH)) };
 }
 
 int RichTextBox::TextLength() const
@@ -367,7 +372,9 @@ void RichTextBox::appendInSlices(QByteArrayView utf8)
 
 void RichTextBox::SaveFile(const QString &path)
 {
-    const QString text = Text();
+    // Encoded from the editor's own bytes: a copy of a large text as UTF-16
+    // took as long as the write.
+    const QByteArrayView text = utf8();
     const DocumentCodec::Encoding encoding = encodingFor(text);
     writeFile(path, text, encoding);
     m_encoding = encoding;
@@ -379,7 +386,7 @@ void RichTextBox::ReloadThrough(const QString &scratchPath)
     const std::optional<DocumentCodec::Encoding> encoding = m_encoding;
     const long eolMode = SendScintilla(SCI_GETEOLMODE);
     // UTF-8 with its mark holds every character and is read back as such.
-    writeFile(scratchPath, Text(), DocumentCodec::Encoding::Utf8Bom);
+    writeFile(scratchPath, utf8(), DocumentCodec::Encoding::Utf8Bom);
     LoadFile(scratchPath);
     m_encoding = encoding;
     SendScintilla(SCI_SETEOLMODE, eolMode);
@@ -387,17 +394,17 @@ void RichTextBox::ReloadThrough(const QString &scratchPath)
 
 DocumentCodec::Encoding RichTextBox::encoding() const
 {
-    return encodingFor(Text());
+    return encodingFor(utf8());
 }
 
-DocumentCodec::Encoding RichTextBox::encodingFor(QStringView text) const
+DocumentCodec::Encoding RichTextBox::encodingFor(QByteArrayView text) const
 {
     if (m_encoding)
         return *m_encoding;
     return MetaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
 }
 
-void RichTextBox::writeFile(const QString &path, QStringView text,
+void RichTextBox::writeFile(const QString &path, QByteArrayView text,
                             DocumentCodec::Encoding encoding) const
 {
     const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);

@@ -148,8 +148,11 @@ private:
     void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
     QString withLineEnding(QString text) const;
-    DocumentCodec::Encoding encodingFor(QStringView text) const;
-    void writeFile(const QString &path, QStringView text, DocumentCodec::Encoding encoding) const;
+    // The text as Scintilla holds it, valid until the next edit.
+    QByteArrayView utf8() const;
+    DocumentCodec::Encoding encodingFor(QByteArrayView text) const;
+    void writeFile(const QString &path, QByteArrayView text,
+                   DocumentCodec::Encoding encoding) const;
 
     Color m_textColor = 0;
     Color m_tagColor = 0;
