@@ -221,14 +221,9 @@ void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color te
 void RichTextBox::applyStyles(long start, QByteArray styles)
 {
     const long length = styles.size();
-    if (const QList<TwinPieces::Run> runs = TwinPieces::longRuns(styles.constData(), length);
-        !runs.isEmpty()) {
-        const TwinPieces pieces(
-            reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length)),
-            length);
-        for (const TwinPieces::Run &run : runs)
-            pieces.cutRun(styles.data(), run);
-    }
+    TwinPieces::cut(
+        reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length)),
+        styles.data(), length);
     SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
     SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
 }

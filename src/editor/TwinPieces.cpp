@@ -18,203 +18,241 @@ constexpr uchar kIdeographicSecond = 0x80;
 // The last bytes of U+3001 and U+3002.
 constexpr uchar kComma = 0x81;
 constexpr uchar kFullStop = 0x82;
+// Longer than any piece of valid UTF-8: a piece is styled by one store of
+// this many bytes.
+constexpr long kStoreBytes = 32;
+
+// Of 128 bits, low then high, the 64 from shift (0 to 63) on.
+quint64 bitsFrom(quint64 low, quint64 high, uint shift)
+{
+    // In two steps: a shift by 64 is undefined.
+    return low >> shift | (high << 1) << (63 - shift);
+}
+
+// The 64 bits of masks from position on.
+quint64 bitsFrom(const std::vector<quint64> &masks, long position)
+{
+    const std::size_t at = std::size_t(position);
+    return bitsFrom(masks[at / 64], masks[at / 64 + 1], uint(at % 64));
+}
+
+quint64 lowBits(long count)
+{
+    return (quint64(1) << count) - 1;
+}
 
 #ifdef ZELK_SSE2
-// Bit i: byte i of the 16 equals value.
-quint64 bitsEqual(__m128i bytes, uchar value)
+__m128i load(const void *bytes)
 {
-    return uint(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(value)))));
+    return _mm_loadu_si128(static_cast<const __m128i *>(bytes));
+}
+
+quint64 bitsOf(__m128i bytes)
+{
+    return uint(_mm_movemask_epi8(bytes));
 }
 #endif
-
-struct ByteClasses
-{
-    quint64 spaces = 0;
-    quint64 endings = 0; // the last byte of an ideographic comma or full stop
-    quint64 seconds = 0;
-    quint64 leads = 0;
-};
-
-// The classes of the 64 bytes at bytes.
-ByteClasses classesOf(const uchar *bytes)
-{
-    ByteClasses classes;
-#ifdef ZELK_SSE2
-    for (int i = 0; i < 64; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-        classes.spaces |= bitsEqual(v, ' ') << i;
-        classes.endings |= (bitsEqual(v, kComma) | bitsEqual(v, kFullStop)) << i;
-        classes.seconds |= bitsEqual(v, kIdeographicSecond) << i;
-        classes.leads |= bitsEqual(v, kIdeographicLead) << i;
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        const quint64 bit = quint64(1) << i;
-        classes.spaces |= bytes[i] == ' ' ? bit : 0;
-        classes.endings |= bytes[i] == kComma || bytes[i] == kFullStop ? bit : 0;
-        classes.seconds |= bytes[i] == kIdeographicSecond ? bit : 0;
-        classes.leads |= bytes[i] == kIdeographicLead ? bit : 0;
-    }
-#endif
-    return classes;
-}
-
-// Bit i of word i / 64: the style of byte i is another than that of the
-// byte before, or there is no byte i; the first byte counts as a change.
-std::vector<quint64> styleChanges(const char *styles, long length)
-{
-    std::vector<quint64> changes(length / 64 + 2, ~quint64(0));
-    for (long at = 0; at < length; at += 64) {
-        quint64 word = 0;
-        int i = 0;
-#ifdef ZELK_SSE2
-        if (at > 0 && at + 64 <= length) {
-            for (; i < 64; i += 16) {
-                const __m128i here
-                    = _mm_loadu_si128(reinterpret_cast<const __m128i *>(styles + at + i));
-                const __m128i before
-                    = _mm_loadu_si128(reinterpret_cast<const __m128i *>(styles + at + i - 1));
-                word |= quint64(~uint(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before))) & 0xFFFF)
-                    << i;
-            }
-        }
-#endif
-        for (; i < 64; ++i) {
-            const long byte = at + i;
-            if (byte == 0 || byte >= length || styles[byte] != styles[byte - 1])
-                word |= quint64(1) << i;
-        }
-        changes[at / 64] = word;
-    }
-    return changes;
-}
-
-// Of the 128 bits low and high, the bits from shift on.
-quint64 bitsFrom(quint64 low, quint64 high, int shift)
-{
-    return low >> shift | high << (64 - shift);
-}
-
-// Bit i: the bytes 64 * word + i to 24 bytes further all have the style of
-// the byte before them.
-quint64 sameForAPiece(const std::vector<quint64> &changes, std::size_t word)
-{
-    static_assert(TwinPieces::kPieceBytes == 24);
-    // Each step doubles the length of the stretches, on the two words at once.
-    quint64 low = ~changes[word];
-    quint64 high = ~changes[word + 1];
-    const auto step = [](quint64 &lo, quint64 &hi, int shift) {
-        lo &= bitsFrom(lo, hi, shift);
-        hi &= hi >> shift;
-    };
-    step(low, high, 1);
-    step(low, high, 2);
-    step(low, high, 4);
-    const quint64 low8 = low;
-    const quint64 high8 = high;
-    step(low, high, 8);
-    return low & bitsFrom(low8, high8, 16);
-}
-
-long nextChange(const std::vector<quint64> &changes, long from)
-{
-    std::size_t word = from / 64;
-    quint64 bits = changes[word] & (~quint64(0) << (from % 64));
-    while (!bits)
-        bits = changes[++word];
-    return long(word * 64 + qCountTrailingZeroBits(bits));
-}
 
 } // namespace
 
-QList<TwinPieces::Run> TwinPieces::longRuns(const char *styles, long length)
+void TwinPieces::cut(const uchar *text, char *styles, long length)
 {
-    const std::vector<quint64> changes = styleChanges(styles, length);
-    QList<Run> runs;
+    TwinPieces(text, styles, length).cutLongRuns();
+}
+
+TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
+    : m_text(text)
+    , m_styles(styles)
+    , m_length(length)
+    , m_changes(length / 64 + 2, ~quint64(0))
+    , m_breaks(length / 64 + 2)
+    , m_continuations(length / 64 + 2)
+{
+    findChanges();
+    findBreaks();
+}
+
+// The first word reads no byte before the styles, nor the last one after them.
+void TwinPieces::findChanges()
+{
+    const long whole = m_length / 64 * 64;
+    long at = std::min<long>(64, m_length);
+    findOneByOne(0, at, &TwinPieces::findChangeAt);
+#ifdef ZELK_SSE2
+    for (; at < whole; at += 64) {
+        quint64 changes = 0;
+        for (int i = 0; i < 64; i += 16) {
+            const char *styles = m_styles + at + i;
+            changes |= (bitsOf(_mm_cmpeq_epi8(load(styles), load(styles - 1))) ^ 0xFFFF) << i;
+        }
+        m_changes[at / 64] = changes;
+    }
+#endif
+    findOneByOne(at, m_length, &TwinPieces::findChangeAt);
+}
+
+// As findChanges, of the text.
+void TwinPieces::findBreaks()
+{
+    const long whole = m_length / 64 * 64;
+    long at = std::min<long>(64, m_length);
+    findOneByOne(0, at, &TwinPieces::findBreakAt);
+#ifdef ZELK_SSE2
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i comma = _mm_set1_epi8(char(kComma));
+    const __m128i fullStop = _mm_set1_epi8(char(kFullStop));
+    const __m128i second = _mm_set1_epi8(char(kIdeographicSecond));
+    const __m128i lead = _mm_set1_epi8(char(kIdeographicLead));
+    const __m128i topBits = _mm_set1_epi8(char(0xC0));
+    const __m128i continuation = _mm_set1_epi8(char(0x80));
+    for (; at < whole; at += 64) {
+        quint64 breaks = 0;
+        quint64 continuations = 0;
+        for (int i = 0; i < 64; i += 16) {
+            // With the byte before and the two before each.
+            const uchar *bytes = m_text + at + i;
+            const __m128i here = load(bytes);
+            const __m128i ending = _mm_and_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(here, comma), _mm_cmpeq_epi8(here, fullStop)),
+                _mm_and_si128(_mm_cmpeq_epi8(load(bytes - 1), second),
+                              _mm_cmpeq_epi8(load(bytes - 2), lead)));
+            breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
+            continuations |= bitsOf(_mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation))
+                << i;
+        }
+        m_breaks[at / 64] = breaks;
+        m_continuations[at / 64] = continuations;
+    }
+#endif
+    findOneByOne(at, m_length, &TwinPieces::findBreakAt);
+}
+
+void TwinPieces::findOneByOne(long from, long to, void (TwinPieces::*find)(long))
+{
+    for (long at = from; at < to; ++at)
+        (this->*find)(at);
+}
+
+void TwinPieces::findChangeAt(long at)
+{
+    if (at > 0 && m_styles[at] == m_styles[at - 1])
+        m_changes[std::size_t(at) / 64] &= ~(quint64(1) << (at % 64));
+}
+
+void TwinPieces::findBreakAt(long at)
+{
+    const std::size_t word = std::size_t(at) / 64;
+    const quint64 bit = quint64(1) << (at % 64);
+    const uchar byte = m_text[at];
+    if (byte == ' '
+        || (at >= 2 && (byte == kComma || byte == kFullStop) && m_text[at - 1] == kIdeographicSecond
+            && m_text[at - 2] == kIdeographicLead))
+        m_breaks[word] |= bit;
+    if ((byte & 0xC0) == 0x80)
+        m_continuations[word] |= bit;
+}
+
+// Bit i: the bytes 64 * word + i to a piece further all have the style of
+// the byte before them.
+quint64 TwinPieces::sameForAPiece(std::size_t word) const
+{
+    static_assert(kPieceBytes == 24);
+    // Each step doubles the length of the stretches, over two words at once.
+    quint64 low = ~m_changes[word];
+    quint64 high = ~m_changes[word + 1];
+    const auto step = [&](uint shift) {
+        low &= bitsFrom(low, high, shift);
+        high &= high >> shift;
+    };
+    step(1);
+    step(2);
+    step(4);
+    const quint64 low8 = low;
+    const quint64 high8 = high;
+    step(8);
+    return low & bitsFrom(low8, high8, 16);
+}
+
+long TwinPieces::nextChange(long from) const
+{
+    std::size_t word = std::size_t(from) / 64;
+    quint64 bits = m_changes[word] & ~lowBits(from % 64);
+    while (!bits)
+        bits = m_changes[++word];
+    return long(word * 64 + qCountTrailingZeroBits(bits));
+}
+
+void TwinPieces::cutLongRuns()
+{
     long from = 0;
-    for (std::size_t word = 0; word + 1 < changes.size();) {
-        const quint64 found = sameForAPiece(changes, word) & (~quint64(0) << (from % 64));
+    for (std::size_t word = 0; word + 1 < m_changes.size();) {
+        const quint64 found = sameForAPiece(word) & ~lowBits(from % 64);
         if (!found) {
-            ++word;
-            from = long(word * 64);
+            from = long(++word * 64);
             continue;
         }
         // The first byte of a run is a change: its stretch starts a byte later.
         const long start = long(word * 64 + qCountTrailingZeroBits(found)) - 1;
-        const long end = nextChange(changes, start + kPieceBytes + 1);
-        if (uchar(styles[start]) < StyleTable::kTwinOffset)
-            runs.append({ start, end });
+        const long end = nextChange(start + kPieceBytes + 1);
+        if (uchar(m_styles[start]) < StyleTable::kTwinOffset)
+            cutRun(start, end);
         from = end;
-        word = end / 64;
-    }
-    return runs;
-}
-
-TwinPieces::TwinPieces(const uchar *text, long length)
-    : m_text(text)
-    , m_length(length)
-    // A word more, so that the bits from any position can be read as one word.
-    , m_breaks(length / 64 + 2)
-{
-    findBreaks();
-}
-
-void TwinPieces::findBreaks()
-{
-    quint64 seconds = 0;
-    quint64 leads = 0;
-    for (long at = 0; at < m_length; at += 64) {
-        ByteClasses classes;
-        if (at + 64 <= m_length) {
-            classes = classesOf(m_text + at);
-        } else {
-            uchar last[64] = {};
-            std::memcpy(last, m_text + at, m_length - at);
-            classes = classesOf(last);
-        }
-        // The two bytes before the ending, from this word or the one before.
-        const quint64 secondBefore = classes.seconds << 1 | seconds >> 63;
-        const quint64 leadTwoBefore = classes.leads << 2 | leads >> 62;
-        m_breaks[at / 64] = classes.spaces | (classes.endings & secondBefore & leadTwoBefore);
-        seconds = classes.seconds;
-        leads = classes.leads;
+        word = std::size_t(end) / 64;
     }
 }
 
-quint64 TwinPieces::breaksFrom(long position) const
+void TwinPieces::cutRun(long start, long end)
 {
-    const long word = position / 64;
-    const int shift = int(position % 64);
-    const quint64 low = m_breaks[word] >> shift;
-    return shift == 0 ? low : low | m_breaks[word + 1] << (64 - shift);
-}
-
-void TwinPieces::cutRun(char *styles, Run run) const
-{
-    const char twinStyle = char(styles[run.start] + StyleTable::kTwinOffset);
-    bool twin = false;
-    for (long piece = run.start; piece < run.end; twin = !twin) {
-        const long end = pieceEnd(piece, run.end);
-        if (twin)
-            std::memset(styles + piece, twinStyle, end - piece);
-        piece = end;
+    char styles[2][kStoreBytes];
+    std::memset(styles[0], m_styles[start], kStoreBytes);
+    std::memset(styles[1], m_styles[start] + StyleTable::kTwinOffset, kStoreBytes);
+    // Each piece is stored whole, beyond its end too, and the next piece
+    // stores over that; the styles after the run are put back.
+    const bool storeWhole = end + kStoreBytes <= m_length;
+    char after[kStoreBytes];
+    if (storeWhole)
+        std::memcpy(after, m_styles + end, kStoreBytes);
+    int twin = 0;
+    for (long piece = start; piece < end; twin ^= 1) {
+        const long next = pieceEnd(piece, end);
+        if (storeWhole && next - piece <= kStoreBytes)
+            std::memcpy(m_styles + piece, styles[twin], kStoreBytes);
+        else
+            std::memset(m_styles + piece, styles[twin][0], next - piece);
+        piece = next;
     }
+    if (storeWhole)
+        std::memcpy(m_styles + end, after, kStoreBytes);
 }
 
 // Where the piece that starts at piece ends: after the first byte before the
 // limit that ends a word or sentence, else at the limit and the rest of the
-// character there.
+// character there. Both are worked out and one taken without a branch: a
+// guess would be wrong half the time.
 long TwinPieces::pieceEnd(long piece, long runEnd) const
 {
     const long limit = std::min(piece + kPieceBytes, runEnd);
-    quint64 breaks = breaksFrom(piece) & ((quint64(1) << (limit - 1 - piece)) - 1);
-    for (; breaks; breaks &= breaks - 1) {
-        const long end = piece + qCountTrailingZeroBits(breaks) + 1;
-        // An ideographic ending counts only with all its bytes in the piece.
-        if (m_text[end - 1] == ' ' || end - 3 >= piece)
-            return end;
+    quint64 breaks = bitsFrom(m_breaks, piece) & lowBits(limit - 1 - piece);
+    // An ideographic ending counts only with all its bytes in the piece.
+    if (breaks & 3) [[unlikely]] {
+        for (long i = 0; i < 2; ++i) {
+            if (m_text[piece + i] != ' ')
+                breaks &= ~(quint64(1) << i);
+        }
     }
-    long end = limit;
+    const quint64 rest = ~bitsFrom(m_continuations, limit);
+    if (!rest) [[unlikely]]
+        return longCharacterEnd(limit, runEnd);
+    const long atBreak = piece + long(qCountTrailingZeroBits(breaks)) + 1;
+    const long atLimit = std::min(limit + long(qCountTrailingZeroBits(rest)), runEnd);
+    const long takeBreak = -long(breaks != 0);
+    return (atBreak & takeBreak) | (atLimit & ~takeBreak);
+}
+
+// The end of 64 continuation bytes and more: no UTF-8 of a character.
+long TwinPieces::longCharacterEnd(long from, long runEnd) const
+{
+    long end = from;
     while (end < runEnd && (m_text[end] & 0xC0) == 0x80)
         ++end;
     return end;
