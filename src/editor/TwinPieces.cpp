@@ -30,7 +30,7 @@ quint64 bitsFrom(quint64 low, quint64 high, uint shift)
 }
 
 // The 64 bits of masks from position on.
-quint64 bitsFrom(const std::vector<quint64> &masks, long position)
+quint64 bitsFrom(const quint64 *masks, long position)
 {
     const std::size_t at = std::size_t(position);
     return bitsFrom(masks[at / 64], masks[at / 64 + 1], uint(at % 64));
@@ -39,6 +39,23 @@ quint64 bitsFrom(const std::vector<quint64> &masks, long position)
 quint64 lowBits(long count)
 {
     return (quint64(1) << count) - 1;
+}
+
+// What a piece's end is found from.
+struct Masks
+{
+    const quint64 *breaks;
+    const quint64 *continuations;
+    const uchar *text;
+};
+
+// The end of 64 continuation bytes and more: no UTF-8 of a character.
+long longCharacterEnd(const uchar *text, long from, long runEnd)
+{
+    long end = from;
+    while (end < runEnd && (text[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
 }
 
 #ifdef ZELK_SSE2
@@ -52,6 +69,25 @@ quint64 bitsOf(__m128i bytes)
     return uint(_mm_movemask_epi8(bytes));
 }
 #endif
+
+// Where the piece that starts at piece ends: after the first byte before the
+// limit that ends a word or sentence, else at the limit and the rest of the
+// character there. Both are worked out and one taken without a branch: a
+// guess would be wrong half the time.
+long pieceEnd(const Masks &masks, long piece, long runEnd)
+{
+    const long limit = std::min(piece + TwinPieces::kPieceBytes, runEnd);
+    // A piece starts where a character does: an ideographic ending found is
+    // all in it.
+    const quint64 breaks = bitsFrom(masks.breaks, piece) & lowBits(limit - 1 - piece);
+    const quint64 rest = ~bitsFrom(masks.continuations, limit);
+    if (!rest) [[unlikely]]
+        return longCharacterEnd(masks.text, limit, runEnd);
+    const long atBreak = piece + long(qCountTrailingZeroBits(breaks)) + 1;
+    const long atLimit = std::min(limit + long(qCountTrailingZeroBits(rest)), runEnd);
+    const long takeBreak = -long(breaks != 0);
+    return (atBreak & takeBreak) | (atLimit & ~takeBreak);
+}
 
 } // namespace
 
@@ -203,59 +239,29 @@ void TwinPieces::cutLongRuns()
 
 void TwinPieces::cutRun(long start, long end)
 {
+    // In locals: a store of styles, of chars, might change any member.
+    char *const out = m_styles;
+    const Masks masks { m_breaks.data(), m_continuations.data(), m_text };
     char styles[2][kStoreBytes];
-    std::memset(styles[0], m_styles[start], kStoreBytes);
-    std::memset(styles[1], m_styles[start] + StyleTable::kTwinOffset, kStoreBytes);
+    std::memset(styles[0], out[start], kStoreBytes);
+    std::memset(styles[1], out[start] + StyleTable::kTwinOffset, kStoreBytes);
     // Each piece is stored whole, beyond its end too, and the next piece
     // stores over that; the styles after the run are put back.
     const bool storeWhole = end + kStoreBytes <= m_length;
     char after[kStoreBytes];
     if (storeWhole)
-        std::memcpy(after, m_styles + end, kStoreBytes);
+        std::memcpy(after, out + end, kStoreBytes);
     int twin = 0;
     for (long piece = start; piece < end; twin ^= 1) {
-        const long next = pieceEnd(piece, end);
+        const long next = pieceEnd(masks, piece, end);
         if (storeWhole && next - piece <= kStoreBytes)
-            std::memcpy(m_styles + piece, styles[twin], kStoreBytes);
+            std::memcpy(out + piece, styles[twin], kStoreBytes);
         else
-            std::memset(m_styles + piece, styles[twin][0], next - piece);
+            std::memset(out + piece, styles[twin][0], next - piece);
         piece = next;
     }
     if (storeWhole)
-        std::memcpy(m_styles + end, after, kStoreBytes);
-}
-
-// Where the piece that starts at piece ends: after the first byte before the
-// limit that ends a word or sentence, else at the limit and the rest of the
-// character there. Both are worked out and one taken without a branch: a
-// guess would be wrong half the time.
-long TwinPieces::pieceEnd(long piece, long runEnd) const
-{
-    const long limit = std::min(piece + kPieceBytes, runEnd);
-    quint64 breaks = bitsFrom(m_breaks, piece) & lowBits(limit - 1 - piece);
-    // An ideographic ending counts only with all its bytes in the piece.
-    if (breaks & 3) [[unlikely]] {
-        for (long i = 0; i < 2; ++i) {
-            if (m_text[piece + i] != ' ')
-                breaks &= ~(quint64(1) << i);
-        }
-    }
-    const quint64 rest = ~bitsFrom(m_continuations, limit);
-    if (!rest) [[unlikely]]
-        return longCharacterEnd(limit, runEnd);
-    const long atBreak = piece + long(qCountTrailingZeroBits(breaks)) + 1;
-    const long atLimit = std::min(limit + long(qCountTrailingZeroBits(rest)), runEnd);
-    const long takeBreak = -long(breaks != 0);
-    return (atBreak & takeBreak) | (atLimit & ~takeBreak);
-}
-
-// The end of 64 continuation bytes and more: no UTF-8 of a character.
-long TwinPieces::longCharacterEnd(long from, long runEnd) const
-{
-    long end = from;
-    while (end < runEnd && (m_text[end] & 0xC0) == 0x80)
-        ++end;
-    return end;
+        std::memcpy(out + end, after, kStoreBytes);
 }
 
 bool TwinPieces::endsPiece(const uchar *bytes, long end, long piece)

@@ -34,8 +34,6 @@ private:
     long nextChange(long from) const;
     void cutLongRuns();
     void cutRun(long start, long end);
-    long pieceEnd(long piece, long runEnd) const;
-    long longCharacterEnd(long from, long runEnd) const;
 
     const uchar *m_text;
     char *m_styles;
