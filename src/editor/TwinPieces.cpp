@@ -3,6 +3,7 @@
 #include "StyleTable.h"
 
 #include <QtAlgorithms>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -29,11 +30,13 @@ quint64 bitsFrom(quint64 low, quint64 high, uint shift)
     return low >> shift | (high << 1) << (63 - shift);
 }
 
-// The 64 bits of masks from position on.
+// At least kBitsRead bits of masks, kept in little-endian order, from
+// position on: one read of the bytes they are in.
+constexpr int kBitsRead = 56;
 quint64 bitsFrom(const quint64 *masks, long position)
 {
-    const std::size_t at = std::size_t(position);
-    return bitsFrom(masks[at / 64], masks[at / 64 + 1], uint(at % 64));
+    const auto *bytes = reinterpret_cast<const uchar *>(masks);
+    return qFromLittleEndian<quint64>(bytes + position / 8) >> (position % 8);
 }
 
 quint64 lowBits(long count)
@@ -49,7 +52,7 @@ struct Masks
     const uchar *text;
 };
 
-// The end of 64 continuation bytes and more: no UTF-8 of a character.
+// The end of many continuation bytes: no UTF-8 of a character.
 long longCharacterEnd(const uchar *text, long from, long runEnd)
 {
     long end = from;
@@ -80,11 +83,11 @@ long pieceEnd(const Masks &masks, long piece, long runEnd)
     // A piece starts where a character does: an ideographic ending found is
     // all in it.
     const quint64 breaks = bitsFrom(masks.breaks, piece) & lowBits(limit - 1 - piece);
-    const quint64 rest = ~bitsFrom(masks.continuations, limit);
-    if (!rest) [[unlikely]]
+    const long rest = long(qCountTrailingZeroBits(~bitsFrom(masks.continuations, limit)));
+    if (rest >= kBitsRead) [[unlikely]]
         return longCharacterEnd(masks.text, limit, runEnd);
     const long atBreak = piece + long(qCountTrailingZeroBits(breaks)) + 1;
-    const long atLimit = std::min(limit + long(qCountTrailingZeroBits(rest)), runEnd);
+    const long atLimit = std::min(limit + rest, runEnd);
     const long takeBreak = -long(breaks != 0);
     return (atBreak & takeBreak) | (atLimit & ~takeBreak);
 }
@@ -161,6 +164,10 @@ void TwinPieces::findBreaks()
     }
 #endif
     findOneByOne(at, m_length, &TwinPieces::findBreakAt);
+    for (std::vector<quint64> *masks : { &m_breaks, &m_continuations }) {
+        for (quint64 &word : *masks)
+            word = qToLittleEndian(word);
+    }
 }
 
 void TwinPieces::findOneByOne(long from, long to, void (TwinPieces::*find)(long))
