@@ -1,16 +1,11 @@
 #include "RuleStyles.h"
 
 #include "CodePoint.h"
+#include "Sse2.h"
 #include "TagSet.h"
 
 #include <QtAlgorithms>
 #include <algorithm>
-
-// SSE2 is part of every x86-64 processor; elsewhere the bytes go one by one.
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZELK_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -19,13 +14,6 @@ namespace {
 constexpr std::size_t kMaxVectorTags = 16;
 // With more prefixes, every character of several bytes is decoded.
 constexpr std::size_t kMaxPrefixes = 8;
-
-#ifdef ZELK_SSE2
-__m128i load(const uchar *bytes)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
-}
-#endif
 
 } // namespace
 
@@ -75,7 +63,7 @@ long RuleStyles::writeAsciiVectors(const uchar *text, long length, char *styles)
     const __m128i toTagStyle = _mm_set1_epi8(char(m_textStyle ^ m_tagStyle));
     long i = 0;
     for (; i + 16 <= length; i += 16) {
-        const __m128i bytes = load(text + i);
+        const __m128i bytes = loadBytes(text + i);
         __m128i isTag = _mm_setzero_si128();
         for (std::size_t k = 0; k < count; ++k)
             isTag = _mm_or_si128(isTag, _mm_cmpeq_epi8(bytes, tags[k]));
@@ -108,10 +96,10 @@ void RuleStyles::markWideTags(const uchar *text, long length, char *styles) cons
     const __m128i leadBits = _mm_set1_epi8(char(0xC0));
     // The second byte of the last one in the vector is read too.
     for (; i + 17 <= length; i += 16) {
-        const __m128i first = load(text + i);
+        const __m128i first = loadBytes(text + i);
         __m128i starts;
         if (byPrefix) {
-            const __m128i second = load(text + i + 1);
+            const __m128i second = loadBytes(text + i + 1);
             starts = _mm_setzero_si128();
             for (std::size_t k = 0; k < count; ++k)
                 starts = _mm_or_si128(starts,
@@ -120,7 +108,7 @@ void RuleStyles::markWideTags(const uchar *text, long length, char *styles) cons
         } else {
             starts = _mm_cmpeq_epi8(_mm_and_si128(first, leadBits), leadBits);
         }
-        for (uint mask = uint(_mm_movemask_epi8(starts)); mask; mask &= mask - 1)
+        for (quint64 mask = bitsOf(starts); mask; mask &= mask - 1)
             markIfTag(text, i + qCountTrailingZeroBits(mask), length, styles);
     }
 #endif

@@ -1,16 +1,12 @@
 #include "TwinPieces.h"
 
+#include "Sse2.h"
 #include "StyleTable.h"
 
 #include <QtAlgorithms>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZELK_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -61,18 +57,6 @@ long longCharacterEnd(const uchar *text, long from, long runEnd)
     return end;
 }
 
-#ifdef ZELK_SSE2
-__m128i load(const void *bytes)
-{
-    return _mm_loadu_si128(static_cast<const __m128i *>(bytes));
-}
-
-quint64 bitsOf(__m128i bytes)
-{
-    return uint(_mm_movemask_epi8(bytes));
-}
-#endif
-
 // Where the piece that starts at piece ends: after the first byte before the
 // limit that ends a word or sentence, else at the limit and the rest of the
 // character there. Both are worked out and one taken without a branch: a
@@ -122,7 +106,8 @@ void TwinPieces::findChanges()
         quint64 changes = 0;
         for (int i = 0; i < 64; i += 16) {
             const char *styles = m_styles + at + i;
-            changes |= (bitsOf(_mm_cmpeq_epi8(load(styles), load(styles - 1))) ^ 0xFFFF) << i;
+            changes |= (bitsOf(_mm_cmpeq_epi8(loadBytes(styles), loadBytes(styles - 1))) ^ 0xFFFF)
+                << i;
         }
         m_changes[at / 64] = changes;
     }
@@ -150,11 +135,11 @@ void TwinPieces::findBreaks()
         for (int i = 0; i < 64; i += 16) {
             // With the byte before and the two before each.
             const uchar *bytes = m_text + at + i;
-            const __m128i here = load(bytes);
+            const __m128i here = loadBytes(bytes);
             const __m128i ending = _mm_and_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(here, comma), _mm_cmpeq_epi8(here, fullStop)),
-                _mm_and_si128(_mm_cmpeq_epi8(load(bytes - 1), second),
-                              _mm_cmpeq_epi8(load(bytes - 2), lead)));
+                _mm_and_si128(_mm_cmpeq_epi8(loadBytes(bytes - 1), second),
+                              _mm_cmpeq_epi8(loadBytes(bytes - 2), lead)));
             breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
             continuations |= bitsOf(_mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation))
                 << i;
