@@ -98,11 +98,10 @@ TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
 // The first word reads no byte before the styles, nor the last one after them.
 void TwinPieces::findChanges()
 {
-    const long whole = m_length / 64 * 64;
     long at = std::min<long>(64, m_length);
     findOneByOne(0, at, &TwinPieces::findChangeAt);
 #ifdef ZELK_SSE2
-    for (; at < whole; at += 64) {
+    for (; at + 64 <= m_length; at += 64) {
         quint64 changes = 0;
         for (int i = 0; i < 64; i += 16) {
             const char *styles = m_styles + at + i;
@@ -118,7 +117,6 @@ void TwinPieces::findChanges()
 // As findChanges, of the text.
 void TwinPieces::findBreaks()
 {
-    const long whole = m_length / 64 * 64;
     long at = std::min<long>(64, m_length);
     findOneByOne(0, at, &TwinPieces::findBreakAt);
 #ifdef ZELK_SSE2
@@ -129,7 +127,7 @@ void TwinPieces::findBreaks()
     const __m128i lead = _mm_set1_epi8(char(kIdeographicLead));
     const __m128i topBits = _mm_set1_epi8(char(0xC0));
     const __m128i continuation = _mm_set1_epi8(char(0x80));
-    for (; at < whole; at += 64) {
+    for (; at + 64 <= m_length; at += 64) {
         quint64 breaks = 0;
         quint64 continuations = 0;
         for (int i = 0; i < 64; i += 16) {
