@@ -2,12 +2,14 @@
 #include "Cp932.h"
 #include "FontSetting.h"
 #include "RichTextBox.h"
+#include "TagSet.h"
 #include "Twips.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,62 @@ void startFresh(RichTextBox &box, const QString &text)
     box.setText(text);
     box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+// The styles that the tag rule and the cutting of long runs give text, one
+// byte at a time: a run of the text or tag style longer than 24 bytes is cut
+// into pieces that end after a space, an ideographic comma or full stop, or
+// once 24 bytes and the rest of their character are in; every second piece
+// takes the twin style.
+QList<int> ruleStylesCut(const QString &text, const QString &tags)
+{
+    const QList<uint> tagCharacters = tags.toUcs4();
+    QByteArray utf8;
+    QList<int> result;
+    for (const char32_t ch : text.toUcs4()) {
+        const QByteArray bytes = QString::fromUcs4(&ch, 1).toUtf8();
+        utf8 += bytes;
+        result.append(QList<int>(bytes.size(), tagCharacters.contains(ch) ? 1 : 0));
+    }
+    const auto endsPiece = [&](qsizetype piece, qsizetype end) {
+        const QByteArrayView last = QByteArrayView(utf8).sliced(piece, end - piece);
+        return last.endsWith(' ') || last.endsWith("\u3001") || last.endsWith("\u3002");
+    };
+    for (qsizetype run = 0; run < result.size();) {
+        qsizetype runEnd = run + 1;
+        while (runEnd < result.size() && result[runEnd] == result[run])
+            ++runEnd;
+        bool twin = false;
+        for (qsizetype piece = run; runEnd - run > 24 && piece < runEnd; twin = !twin) {
+            qsizetype end = piece + 1;
+            while (end < runEnd && end - piece < 24 && !endsPiece(piece, end))
+                ++end;
+            if (end - piece == 24) {
+                while (end < runEnd && (uchar(utf8[end]) & 0xC0) == 0x80)
+                    ++end;
+            }
+            for (qsizetype i = piece; twin && i < end; ++i)
+                result[i] += 2;
+            piece = end;
+        }
+        run = runEnd;
+    }
+    return result;
+}
+
+// Text drawn from pieces, ASCII and not, with tags, spaces and stops among them.
+QString mixedText(int pieces)
+{
+    const QStringList from = { u"a"_qs,  u"<"_qs, u" "_qs, u"あ"_qs,   u"、"_qs, u"。"_qs,
+                               u"＜"_qs, u"😀"_qs, u"é"_qs, u"\r\n"_qs, u"ｶ"_qs,  u"bc"_qs };
+    QRandomGenerator random(932);
+    QString text;
+    for (int i = 0; i < pieces; ++i) {
+        // Long stretches of one kind as well as quick alternation.
+        const QString &piece = from[random.bounded(from.size())];
+        text += piece.repeated(random.bounded(4) == 0 ? random.bounded(1, 40) : 1);
+    }
+    return text;
 }
 
 } // namespace
@@ -477,6 +535,42 @@ private slots:
         QTest::keyClick(&box, Qt::Key_Delete);
         QCOMPARE(box.Text(), u"b>あ</b>"_qs);
         QCOMPARE(styles(box), tagRuleStyles(box.Text()));
+    }
+
+    void ruleStylesAreThoseOfTheRuleCutIntoPieces_data()
+    {
+        QTest::addColumn<QString>("tags");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("empty") << kTags << QString();
+        QTest::newRow("ASCII and Japanese alternate")
+            << kTags << u"a<あ>b/い=c"_qs.repeated(20) + u"aあ"_qs.repeated(40);
+        QTest::newRow("four-byte characters") << u"<😀"_qs << u"😀"_qs.repeated(30) + u"<a😀"_qs;
+        QTest::newRow("full-width tag characters")
+            << u"＜＞「"_qs << u"＜タグ＞「かぎ」ｶﾀｶﾅ"_qs.repeated(10) + u"＜"_qs;
+        QTest::newRow("runs about a piece long")
+            << kTags
+            << QString(24, u'a') + u"<"_qs + QString(25, u'a') + u"<"_qs + QString(49, u'あ');
+        QTest::newRow("words and sentences")
+            << kTags << u"Web ページの作成と HTML の編集、今日はいい天気ですね。"_qs.repeated(8);
+        QTest::newRow("ends in a character of several bytes")
+            << kTags << u"abc<"_qs + QString(30, u'あ');
+        QTest::newRow("many ASCII tag characters")
+            << u"abcdefghijklmnopqrstuvwxyz"_qs << mixedText(2000);
+        QTest::newRow("many tag characters of several bytes")
+            << u"あア亜＜Ωé😀ー一、ｶ"_qs << mixedText(2000);
+        QTest::newRow("mixed text") << u"<>/=＜😀 "_qs << mixedText(4000);
+    }
+    void ruleStylesAreThoseOfTheRuleCutIntoPieces()
+    {
+        QFETCH(QString, tags);
+        QFETCH(QString, text);
+
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.setText(text);
+        box.restyleByRule(0, box.TextLength(), TagSet(tags), kText, kTag);
+        QCOMPARE(styles(box), ruleStylesCut(text, tags));
     }
 
     void restyleRangeStylesEachCharacterOfTheRange()

@@ -11,9 +11,7 @@ void SetColor(RichTextBox &editor, const TagColoring &coloring, int StartPoint, 
     const int caret = editor.SelStart();
     if (StartPoint <= EndPoint) {
         const TagSet tags(coloring.textTag);
-        editor.restyleRange(StartPoint, EndPoint + 1, [&](char32_t ch) {
-            return tags.contains(ch) ? coloring.tagColor : coloring.textColor;
-        });
+        editor.restyleByRule(StartPoint, EndPoint + 1, tags, coloring.textColor, coloring.tagColor);
     }
     editor.setSelStart(caret);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <algorithm>
 
 // One character of a UTF-16 text: a surrogate pair is one, a lone
 // surrogate stands for itself.
@@ -17,3 +18,33 @@ struct Character
         return { first.unicode(), 1 };
     }
 };
+
+// The character of UTF-8 text that starts at bytes, of which available are
+// there, and in length its bytes; a stray continuation byte is one
+// replacement character.
+inline char32_t decodeUtf8(const uchar *bytes, long available, int &length)
+{
+    const uchar lead = bytes[0];
+    char32_t ch;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead >= 0xF0) {
+        length = 4;
+        ch = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        ch = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        ch = lead & 0x1F;
+    } else {
+        length = 1;
+        return QChar::ReplacementCharacter;
+    }
+    length = int(std::min<long>(length, available));
+    for (int i = 1; i < length; ++i)
+        ch = ch << 6 | (bytes[i] & 0x3F);
+    return ch;
+}

@@ -7,6 +7,9 @@
 #include "LineBreaks.h"
 #include "MetaCharset.h"
 #include "RichTextMime.h"
+#include "RuleStyles.h"
+#include "TagSet.h"
+#include "TwinPieces.h"
 #include "Twips.h"
 
 #include <QClipboard>
@@ -42,7 +45,7 @@ constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
 // therefore alternate, every few bytes, with a twin style alike in every
 // attribute, so that Scintilla sees short pieces it measures once.
 constexpr int kTwinOffset = StyleTable::kTwinOffset;
-constexpr long kPieceBytes = 24;
+constexpr long kPieceBytes = TwinPieces::kPieceBytes;
 // Enough measured pieces for a long line of text that does not repeat.
 constexpr long kPositionCacheEntries = 16384;
 // QScintilla copies every insertion whole into a QString for its
@@ -96,50 +99,6 @@ long codeUnitsOf(const uchar *bytes, long length)
     for (; i < length; ++i)
         units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;
-}
-
-// Whether a piece of a long run ends after the byte at end - 1: after a
-// space or an ideographic comma or full stop, so that repeated words and
-// sentences make the same pieces wherever they stand and are measured once.
-bool endsPiece(const uchar *bytes, long end, long piece)
-{
-    const uchar byte = bytes[end - 1];
-    return byte == ' '
-        || (end - 3 >= piece && (byte == 0x81 || byte == 0x82) && bytes[end - 2] == 0x80
-            && bytes[end - 3] == 0xE3);
-}
-
-// Where the piece of a long run that starts at piece ends: at a word or
-// sentence end, at the latest after kPieceBytes and the rest of the
-// character there.
-long pieceEndOf(const uchar *bytes, long piece, long runEnd)
-{
-    const long limit = std::min(piece + kPieceBytes, runEnd);
-    long end = piece + 1;
-    while (end < limit) {
-        if (endsPiece(bytes, end, piece))
-            return end;
-        ++end;
-    }
-    while (end < runEnd && (bytes[end] & 0xC0) == 0x80)
-        ++end;
-    return end;
-}
-
-// Where the run of one style that starts at run ends: eight bytes compared
-// at a time, since most of a page is long runs of text.
-long runEndOf(const char *styles, long run, long length)
-{
-    const char style = styles[run];
-    const quint64 pattern = 0x0101010101010101ULL * uchar(style);
-    long end = run + 1;
-    for (; end + 8 <= length; end += 8) {
-        if (const quint64 differs = qFromLittleEndian<quint64>(styles + end) ^ pattern)
-            return end + qCountTrailingZeroBits(differs) / 8;
-    }
-    while (end < length && styles[end] == style)
-        ++end;
-    return end;
 }
 
 } // namespace
@@ -268,28 +227,29 @@ void RichTextBox::setSelColor(Color color)
     m_styles.settle();
 }
 
+void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color textColor,
+                                Color tagColor)
+{
+    const long from = bytePosition(start);
+    const long length = bytePosition(end, true) - from;
+    if (length > 0) {
+        const RuleStyles rule(tags, char(m_styles.styleFor(textColor)),
+                              char(m_styles.styleFor(tagColor)));
+        QByteArray styles(length, Qt::Uninitialized);
+        rule.write(
+            reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, length)),
+            length, styles.data());
+        applyStyles(from, std::move(styles));
+    }
+    m_styles.settle();
+}
+
 void RichTextBox::applyStyles(long start, QByteArray styles)
 {
-    char *out = styles.data();
     const long length = styles.size();
-    const uchar *bytes = nullptr;
-    for (long run = 0; run < length;) {
-        const char style = out[run];
-        const long runEnd = runEndOf(out, run, length);
-        if (runEnd - run > kPieceBytes && uchar(style) < kTwinOffset) {
-            if (!bytes)
-                bytes = reinterpret_cast<const uchar *>(
-                    SendScintilla(SCI_GETRANGEPOINTER, start, length));
-            bool twin = false;
-            for (long piece = run; piece < runEnd; twin = !twin) {
-                const long pieceEnd = pieceEndOf(bytes, piece, runEnd);
-                if (twin)
-                    std::memset(out + piece, style + kTwinOffset, pieceEnd - piece);
-                piece = pieceEnd;
-            }
-        }
-        run = runEnd;
-    }
+    TwinPieces::cut(
+        reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length)),
+        styles.data(), length);
     SendScintilla(SCI_STARTSTYLING, start, 0xFFL);
     SendScintilla(SCI_SETSTYLINGEX, length, styles.constData());
 }
@@ -618,7 +578,8 @@ int RichTextBox::typedStyle(long position, int style) const
         --piece;
     const auto *bytes = reinterpret_cast<const uchar *>(
         SendScintilla(SCI_GETRANGEPOINTER, piece, position - piece));
-    const bool pieceDone = position - piece >= kPieceBytes || endsPiece(bytes, position - piece, 0);
+    const bool pieceDone
+        = position - piece >= kPieceBytes || TwinPieces::endsPiece(bytes, position - piece, 0);
     if (!pieceDone)
         return before;
     return before == style ? style + kTwinOffset : style;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodePoint.h"
 #include "Color.h"
 #include "DocumentCodec.h"
 #include "RichTextFont.h"
@@ -11,6 +12,7 @@
 #include <functional>
 
 class QMimeData;
+class TagSet;
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
 // only our code styles the text. Each character carries a style, and each
@@ -53,6 +55,9 @@ public:
     // depend on the character alone. Once every style number is taken and
     // none is free, a color shows in its nearest style.
     template<typename ColorOf> void restyleRange(int start, int end, const ColorOf &colorOf);
+    // Styles the characters of [start, end) by the tag rule, as restyleRange
+    // does: those in tags take tagColor, every other one textColor.
+    void restyleByRule(int start, int end, const TagSet &tags, Color textColor, Color tagColor);
 
     RichTextFont Font() const { return m_font; }
     void setFont(const RichTextFont &font);
@@ -127,7 +132,6 @@ private:
     // takes so that the piece before it stays short.
     int typedStyle(long position, int style) const;
     void ensureLineIndex() const;
-    static char32_t decodeUtf8(const uchar *bytes, long available, int &length);
 
     void onModified(int position, int modificationType, const char *text, int length);
     void insertFromMime(const QMimeData *mime);
@@ -176,33 +180,6 @@ private:
     // The text's length in UTF-16 code units while there is no index; -1 when unknown.
     mutable long m_codeUnits = -1;
 };
-
-inline char32_t RichTextBox::decodeUtf8(const uchar *bytes, long available, int &length)
-{
-    const uchar lead = bytes[0];
-    char32_t ch;
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    }
-    if (lead >= 0xF0) {
-        length = 4;
-        ch = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        ch = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        ch = lead & 0x1F;
-    } else {
-        length = 1;
-        return QChar::ReplacementCharacter;
-    }
-    length = int(std::min<long>(length, available));
-    for (int i = 1; i < length; ++i)
-        ch = ch << 6 | (bytes[i] & 0x3F);
-    return ch;
-}
 
 template<typename StyleOf>
 void RichTextBox::styleCharacters(long start, long length, const StyleOf &styleOf)

@@ -8,6 +8,9 @@ TagSet::TagSet(QStringView textTag)
             m_bmp.set(ch.value);
         else
             m_astral.push_back(ch.value);
+        m_characters.push_back(ch.value);
         i += ch.units;
     }
+    std::sort(m_characters.begin(), m_characters.end());
+    m_characters.erase(std::unique(m_characters.begin(), m_characters.end()), m_characters.end());
 }

@@ -21,7 +21,11 @@ public:
         return std::find(m_astral.begin(), m_astral.end(), ch) != m_astral.end();
     }
 
+    // Each tag character once, in ascending order.
+    const std::vector<char32_t> &characters() const { return m_characters; }
+
 private:
     std::bitset<0x10000> m_bmp;
     std::vector<char32_t> m_astral;
+    std::vector<char32_t> m_characters;
 };

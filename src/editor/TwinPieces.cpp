@@ -1,0 +1,263 @@
+#include "TwinPieces.h"
+
+#include "Sse2.h"
+#include "StyleTable.h"
+
+#include <QtAlgorithms>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uchar kIdeographicLead = 0xE3;
+constexpr uchar kIdeographicSecond = 0x80;
+// The last bytes of U+3001 and U+3002.
+constexpr uchar kComma = 0x81;
+constexpr uchar kFullStop = 0x82;
+// Longer than any piece of valid UTF-8: a piece is styled by one store of
+// this many bytes.
+constexpr long kStoreBytes = 32;
+
+// Of 128 bits, low then high, the 64 from shift (0 to 63) on.
+quint64 bitsFrom(quint64 low, quint64 high, uint shift)
+{
+    // In two steps: a shift by 64 is undefined.
+    return low >> shift | (high << 1) << (63 - shift);
+}
+
+// At least kBitsRead bits of masks, kept in little-endian order, from
+// position on: one read of the bytes they are in.
+constexpr int kBitsRead = 56;
+quint64 bitsFrom(const quint64 *masks, long position)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(masks);
+    return qFromLittleEndian<quint64>(bytes + position / 8) >> (position % 8);
+}
+
+quint64 lowBits(long count)
+{
+    return (quint64(1) << count) - 1;
+}
+
+// What a piece's end is found from.
+struct Masks
+{
+    const quint64 *breaks;
+    const quint64 *continuations;
+    const uchar *text;
+};
+
+// The end of many continuation bytes: no UTF-8 of a character.
+long longCharacterEnd(const uchar *text, long from, long runEnd)
+{
+    long end = from;
+    while (end < runEnd && (text[end] & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+// Where the piece that starts at piece ends: after the first byte before the
+// limit that ends a word or sentence, else at the limit and the rest of the
+// character there. Both are worked out and one taken without a branch: a
+// guess would be wrong half the time.
+long pieceEnd(const Masks &masks, long piece, long runEnd)
+{
+    const long limit = std::min(piece + TwinPieces::kPieceBytes, runEnd);
+    // A piece starts where a character does: an ideographic ending found is
+    // all in it.
+    const quint64 breaks = bitsFrom(masks.breaks, piece) & lowBits(limit - 1 - piece);
+    const long rest = long(qCountTrailingZeroBits(~bitsFrom(masks.continuations, limit)));
+    if (rest >= kBitsRead) [[unlikely]]
+        return longCharacterEnd(masks.text, limit, runEnd);
+    const long atBreak = piece + long(qCountTrailingZeroBits(breaks)) + 1;
+    const long atLimit = std::min(limit + rest, runEnd);
+    const long takeBreak = -long(breaks != 0);
+    return (atBreak & takeBreak) | (atLimit & ~takeBreak);
+}
+
+} // namespace
+
+void TwinPieces::cut(const uchar *text, char *styles, long length)
+{
+    TwinPieces(text, styles, length).cutLongRuns();
+}
+
+TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
+    : m_text(text)
+    , m_styles(styles)
+    , m_length(length)
+    , m_changes(length / 64 + 2, ~quint64(0))
+    , m_breaks(length / 64 + 2)
+    , m_continuations(length / 64 + 2)
+{
+    findChanges();
+    findBreaks();
+}
+
+// The first word reads no byte before the styles, nor the last one after them.
+void TwinPieces::findChanges()
+{
+    long at = std::min<long>(64, m_length);
+    findOneByOne(0, at, &TwinPieces::findChangeAt);
+#ifdef ZELK_SSE2
+    for (; at + 64 <= m_length; at += 64) {
+        quint64 changes = 0;
+        for (int i = 0; i < 64; i += 16) {
+            const char *styles = m_styles + at + i;
+            changes |= (bitsOf(_mm_cmpeq_epi8(loadBytes(styles), loadBytes(styles - 1))) ^ 0xFFFF)
+                << i;
+        }
+        m_changes[at / 64] = changes;
+    }
+#endif
+    findOneByOne(at, m_length, &TwinPieces::findChangeAt);
+}
+
+// As findChanges, of the text.
+void TwinPieces::findBreaks()
+{
+    long at = std::min<long>(64, m_length);
+    findOneByOne(0, at, &TwinPieces::findBreakAt);
+#ifdef ZELK_SSE2
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i comma = _mm_set1_epi8(char(kComma));
+    const __m128i fullStop = _mm_set1_epi8(char(kFullStop));
+    const __m128i second = _mm_set1_epi8(char(kIdeographicSecond));
+    const __m128i lead = _mm_set1_epi8(char(kIdeographicLead));
+    const __m128i topBits = _mm_set1_epi8(char(0xC0));
+    const __m128i continuation = _mm_set1_epi8(char(0x80));
+    for (; at + 64 <= m_length; at += 64) {
+        quint64 breaks = 0;
+        quint64 continuations = 0;
+        for (int i = 0; i < 64; i += 16) {
+            // With the byte before and the two before each.
+            const uchar *bytes = m_text + at + i;
+            const __m128i here = loadBytes(bytes);
+            const __m128i ending = _mm_and_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(here, comma), _mm_cmpeq_epi8(here, fullStop)),
+                _mm_and_si128(_mm_cmpeq_epi8(loadBytes(bytes - 1), second),
+                              _mm_cmpeq_epi8(loadBytes(bytes - 2), lead)));
+            breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
+            continuations |= bitsOf(_mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation))
+                << i;
+        }
+        m_breaks[at / 64] = breaks;
+        m_continuations[at / 64] = continuations;
+    }
+#endif
+    findOneByOne(at, m_length, &TwinPieces::findBreakAt);
+    for (std::vector<quint64> *masks : { &m_breaks, &m_continuations }) {
+        for (quint64 &word : *masks)
+            word = qToLittleEndian(word);
+    }
+}
+
+void TwinPieces::findOneByOne(long from, long to, void (TwinPieces::*find)(long))
+{
+    for (long at = from; at < to; ++at)
+        (this->*find)(at);
+}
+
+void TwinPieces::findChangeAt(long at)
+{
+    if (at > 0 && m_styles[at] == m_styles[at - 1])
+        m_changes[std::size_t(at) / 64] &= ~(quint64(1) << (at % 64));
+}
+
+void TwinPieces::findBreakAt(long at)
+{
+    const std::size_t word = std::size_t(at) / 64;
+    const quint64 bit = quint64(1) << (at % 64);
+    const uchar byte = m_text[at];
+    if (byte == ' '
+        || (at >= 2 && (byte == kComma || byte == kFullStop) && m_text[at - 1] == kIdeographicSecond
+            && m_text[at - 2] == kIdeographicLead))
+        m_breaks[word] |= bit;
+    if ((byte & 0xC0) == 0x80)
+        m_continuations[word] |= bit;
+}
+
+// Bit i: the bytes 64 * word + i to a piece further all have the style of
+// the byte before them.
+quint64 TwinPieces::sameForAPiece(std::size_t word) const
+{
+    static_assert(kPieceBytes == 24);
+    // Each step doubles the length of the stretches, over two words at once.
+    quint64 low = ~m_changes[word];
+    quint64 high = ~m_changes[word + 1];
+    const auto step = [&](uint shift) {
+        low &= bitsFrom(low, high, shift);
+        high &= high >> shift;
+    };
+    step(1);
+    step(2);
+    step(4);
+    const quint64 low8 = low;
+    const quint64 high8 = high;
+    step(8);
+    return low & bitsFrom(low8, high8, 16);
+}
+
+long TwinPieces::nextChange(long from) const
+{
+    std::size_t word = std::size_t(from) / 64;
+    quint64 bits = m_changes[word] & ~lowBits(from % 64);
+    while (!bits)
+        bits = m_changes[++word];
+    return long(word * 64 + qCountTrailingZeroBits(bits));
+}
+
+void TwinPieces::cutLongRuns()
+{
+    long from = 0;
+    for (std::size_t word = 0; word + 1 < m_changes.size();) {
+        const quint64 found = sameForAPiece(word) & ~lowBits(from % 64);
+        if (!found) {
+            from = long(++word * 64);
+            continue;
+        }
+        // The first byte of a run is a change: its stretch starts a byte later.
+        const long start = long(word * 64 + qCountTrailingZeroBits(found)) - 1;
+        const long end = nextChange(start + kPieceBytes + 1);
+        if (uchar(m_styles[start]) < StyleTable::kTwinOffset)
+            cutRun(start, end);
+        from = end;
+        word = std::size_t(end) / 64;
+    }
+}
+
+void TwinPieces::cutRun(long start, long end)
+{
+    // In locals: a store of styles, of chars, might change any member.
+    char *const out = m_styles;
+    const Masks masks { m_breaks.data(), m_continuations.data(), m_text };
+    char styles[2][kStoreBytes];
+    std::memset(styles[0], out[start], kStoreBytes);
+    std::memset(styles[1], out[start] + StyleTable::kTwinOffset, kStoreBytes);
+    // Each piece is stored whole, beyond its end too, and the next piece
+    // stores over that; the styles after the run are put back.
+    const bool storeWhole = end + kStoreBytes <= m_length;
+    char after[kStoreBytes];
+    if (storeWhole)
+        std::memcpy(after, out + end, kStoreBytes);
+    int twin = 0;
+    for (long piece = start; piece < end; twin ^= 1) {
+        const long next = pieceEnd(masks, piece, end);
+        if (storeWhole && next - piece <= kStoreBytes)
+            std::memcpy(out + piece, styles[twin], kStoreBytes);
+        else
+            std::memset(out + piece, styles[twin][0], next - piece);
+        piece = next;
+    }
+    if (storeWhole)
+        std::memcpy(out + end, after, kStoreBytes);
+}
+
+bool TwinPieces::endsPiece(const uchar *bytes, long end, long piece)
+{
+    const uchar byte = bytes[end - 1];
+    return byte == ' '
+        || (end - 3 >= piece && (byte == kComma || byte == kFullStop)
+            && bytes[end - 2] == kIdeographicSecond && bytes[end - 3] == kIdeographicLead);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+// Cuts long runs of the text and the tag style into the short pieces that
+// Scintilla measures once: a piece ends after a space or an ideographic comma
+// or full stop, so that repeated words and sentences make the same pieces
+// wherever they stand, and at the latest after kPieceBytes and the rest of
+// the character there. Every second piece of a run takes the style's twin.
+// The long runs, and where a piece may end, are found from bit masks made
+// sixteen bytes at a time.
+class TwinPieces
+{
+public:
+    static constexpr long kPieceBytes = 24;
+
+    // Cuts the runs of styles, the styles of the bytes of text, that are
+    // longer than a piece.
+    static void cut(const uchar *text, char *styles, long length);
+
+    // Whether the piece that starts at piece ends after the byte at end - 1.
+    static bool endsPiece(const uchar *bytes, long end, long piece);
+
+private:
+    TwinPieces(const uchar *text, char *styles, long length);
+
+    void findChanges();
+    void findBreaks();
+    void findOneByOne(long from, long to, void (TwinPieces::*find)(long));
+    void findChangeAt(long at);
+    void findBreakAt(long at);
+    quint64 sameForAPiece(std::size_t word) const;
+    long nextChange(long from) const;
+    void cutLongRuns();
+    void cutRun(long start, long end);
+
+    const uchar *m_text;
+    char *m_styles;
+    long m_length;
+    // Bit i of word i / 64 for byte i, with a word more than the bytes need,
+    // so that the 64 bits from any position can be read: the style is
+    // another than the byte before's, or there is no byte;
+    std::vector<quint64> m_changes;
+    // a piece may end after the byte;
+    std::vector<quint64> m_breaks;
+    // the byte continues a UTF-8 character.
+    std::vector<quint64> m_continuations;
+};
