@@ -250,10 +250,7 @@ private slots:
 
         // The clipboard holds what RtfMake writes, byte for byte.
         QCOMPARE(Clipboard::rtf(), RtfMake(text, form->tagColoring()));
-        QString readBack;
-        for (const RtfRun &run : RtfReader::read(Clipboard::rtf()))
-            readBack += run.text;
-        QCOMPARE(box.Text(), readBack);
+        QCOMPARE(box.Text(), QString::fromUtf8(RtfReader::read(Clipboard::rtf()).utf8));
     }
 
     void conversionIsKnownByItsContentWhoeverMadeIt()

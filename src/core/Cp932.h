@@ -40,6 +40,8 @@ public:
     static QString decode(QByteArrayView bytes);
     // The same straight to UTF-8, or nothing when a byte starts no character.
     static std::optional<QByteArray> toUtf8(QByteArrayView bytes);
+    // Decodes bytes as decode() does, appending them to out in UTF-8.
+    static void appendUtf8(QByteArray &out, QByteArrayView bytes);
 
     static bool isLeadByte(uchar byte)
     {

@@ -330,27 +330,25 @@ public:
         }
     }
 
-    void decodeInto(QString &out, QByteArrayView bytes, int codePage)
+    // Appends the bytes, decoded, to out in UTF-8.
+    void decodeInto(QByteArray &out, QByteArrayView bytes, int codePage)
     {
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
-            out.append(QLatin1StringView(bytes));
+            out.append(bytes);
             return;
         }
         const int page = readablePage(resolve(codePage));
         if (page == 932) {
-            out.append(Cp932::decode(withoutCutLeadByte(bytes)));
+            Cp932::appendUtf8(out, withoutCutLeadByte(bytes));
             return;
         }
         if (page == 1252) {
-            out.append(Cp1252::decode(bytes));
+            out.append(Cp1252::decode(bytes).toUtf8());
             return;
         }
-        QStringDecoder &decoder = *namedDecoder(page);
-        const qsizetype start = out.size();
-        out.resize(start + decoder.requiredSpace(bytes.size()));
-        const QChar *end = decoder.appendToBuffer(out.data() + start, bytes);
-        out.truncate(end - out.constData());
-        std::replace(out.begin() + start, out.end(), QChar(kIcuSubstitute), QChar(kReplacement));
+        QString text = namedDecoder(page)->decode(bytes);
+        std::replace(text.begin(), text.end(), QChar(kIcuSubstitute), QChar(kReplacement));
+        out.append(text.toUtf8());
     }
 
 private:
@@ -409,9 +407,30 @@ private:
     std::map<int, QStringDecoder> m_decoders;
 };
 
-// Text that arrives as code page bytes and as UTF-16 units: bytes are kept
-// and decoded in one batch when a unit or the end of the text comes, so
-// that the two bytes of a double-byte character always meet.
+// Writes a UTF-16 code unit that is no surrogate, or a character beyond
+// the Basic Multilingual Plane, as UTF-8.
+void appendUtf8(QByteArray &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out.append(char(ch));
+    } else if (ch < 0x800) {
+        out.append(char(0xC0 | ch >> 6));
+        out.append(char(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.append(char(0xE0 | ch >> 12));
+        out.append(char(0x80 | (ch >> 6 & 0x3F)));
+        out.append(char(0x80 | (ch & 0x3F)));
+    } else {
+        out.append(char(0xF0 | ch >> 18));
+        out.append(char(0x80 | (ch >> 12 & 0x3F)));
+        out.append(char(0x80 | (ch >> 6 & 0x3F)));
+        out.append(char(0x80 | (ch & 0x3F)));
+    }
+}
+
+// Text in UTF-8 that arrives as code page bytes and as UTF-16 units: bytes
+// are kept and decoded in one batch when a unit comes or the text is
+// settled, so that the two bytes of a double-byte character always meet.
 class TextBuffer
 {
 public:
@@ -428,12 +447,17 @@ public:
         m_bytes.append(bytes);
     }
 
+    void appendByte(uchar byte)
+    {
+        settleHighSurrogate();
+        m_bytes.append(char(byte));
+    }
+
     void appendUnit(char16_t unit)
     {
         decodeBytes();
         if (QChar::isLowSurrogate(unit) && m_highSurrogate) {
-            m_text.append(QChar(m_highSurrogate));
-            m_text.append(QChar(unit));
+            appendUtf8(m_utf8, QChar::surrogateToUcs4(m_highSurrogate, unit));
             m_highSurrogate = 0;
             return;
         }
@@ -441,16 +465,26 @@ public:
         if (QChar::isHighSurrogate(unit))
             m_highSurrogate = unit;
         else
-            m_text.append(QChar(QChar::isLowSurrogate(unit) ? kReplacement : unit));
+            appendUtf8(m_utf8, QChar::isLowSurrogate(unit) ? kReplacement : unit);
     }
 
-    bool isEmpty() const { return m_text.isEmpty() && m_bytes.isEmpty() && !m_highSurrogate; }
+    // Whether bytes or a high surrogate wait to be settled.
+    bool hasPending() const { return !m_bytes.isEmpty() || m_highSurrogate; }
 
-    QString take()
+    // Decodes what waits: the text is then complete so far.
+    void settle()
     {
         decodeBytes();
         settleHighSurrogate();
-        return std::exchange(m_text, QString());
+    }
+
+    // The settled text.
+    const QByteArray &utf8() const { return m_utf8; }
+
+    QByteArray take()
+    {
+        settle();
+        return std::exchange(m_utf8, QByteArray());
     }
 
 private:
@@ -458,7 +492,7 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        m_codePages.decodeInto(m_text, m_bytes, m_codePage);
+        m_codePages.decodeInto(m_utf8, m_bytes, m_codePage);
         m_bytes.truncate(0); // keeps the buffer for the next run
     }
 
@@ -467,14 +501,14 @@ private:
     {
         if (m_highSurrogate) {
             decodeBytes();
-            m_text.append(QChar(kReplacement));
+            appendUtf8(m_utf8, kReplacement);
             m_highSurrogate = 0;
         }
     }
 
     CodePages &m_codePages;
     int m_codePage = kDocumentCodePage;
-    QString m_text;
+    QByteArray m_utf8;
     QByteArray m_bytes;
     char16_t m_highSurrogate = 0;
 };
@@ -491,6 +525,11 @@ struct CharFormat
     bool strike = false;
 
     bool operator==(const CharFormat &) const = default;
+    friend size_t qHash(const CharFormat &format, size_t seed = 0)
+    {
+        return qHashMulti(seed, format.color, format.halfPoints, format.font, format.bold,
+                          format.italic, format.underline, format.strike);
+    }
 };
 
 // What \af, \afs, \ab and \ai give double-byte text (after \dbch), as
@@ -529,7 +568,7 @@ public:
     {
     }
 
-    QList<RtfRun> read();
+    RtfText read();
 
 private:
     void pushGroup();
@@ -549,7 +588,11 @@ private:
     bool skipFallback();
     void textUnit(char16_t unit);
     void ensureRun();
+    bool isRunEmpty() const;
     void closeRun();
+    int formatIndex(const CharFormat &format);
+    void forgetResolvedFormats();
+    void setDefaultFont(int font);
     void startFont(int number);
     void finishFont();
     void finishColor();
@@ -578,12 +621,19 @@ private:
     int m_blue = 0;
     bool m_colorGiven = false;
 
-    QList<RtfRun> m_runs;
+    // The text of every run so far; the open run is its end from m_runStart.
+    TextBuffer m_text { m_codePages };
+    qsizetype m_runStart = 0;
     CharFormat m_runFormat;
-    TextBuffer m_run { m_codePages };
+    // Something the format of new text depends on may have changed.
+    bool m_formatChanged = true;
+    RtfText m_result;
+    QHash<RtfCharFormat, int> m_formatIndexes;
+    // The index of each format already resolved against the current tables.
+    QHash<CharFormat, int> m_resolvedFormats;
 };
 
-QList<RtfRun> Parser::read()
+RtfText Parser::read()
 {
     while (m_pos < m_end) {
         switch (*m_pos) {
@@ -610,7 +660,8 @@ QList<RtfRun> Parser::read()
     }
     finishFont();
     closeRun();
-    return m_runs;
+    m_result.utf8 = m_text.take();
+    return std::move(m_result);
 }
 
 void Parser::pushGroup()
@@ -636,6 +687,7 @@ void Parser::popGroup()
     else if (m_state.destination == Destination::ColorTable && m_colorGiven)
         finishColor();
     m_state = m_stack.takeLast();
+    m_formatChanged = true;
 }
 
 void Parser::readControl()
@@ -695,6 +747,7 @@ void Parser::readControlWord()
     // A control word ends the fallback of a \u, so a missing fallback
     // never swallows the text after it.
     m_skip = 0;
+    m_formatChanged = true;
     if (name.size() <= kMaxKeywordLength)
         apply(keywords().value(name), hasParameter, int(negative ? -value : value));
 }
@@ -758,7 +811,7 @@ void Parser::readBodyText()
         return;
     }
     ensureRun();
-    m_run.appendBytes(QByteArrayView(start, m_pos - start));
+    m_text.appendBytes(QByteArrayView(start, m_pos - start));
 }
 
 void Parser::readFontNameText()
@@ -819,7 +872,7 @@ void Parser::apply(Keyword keyword, bool hasParameter, int parameter)
     else if (keyword.action == Action::AnsiCodePage && parameter > 0)
         m_codePages.setDocumentCodePage(parameter);
     else if (keyword.action == Action::DefaultFont)
-        m_defaultFont = parameter;
+        setDefaultFont(parameter);
     else
         applyFormatKeyword(keyword.action, hasParameter, parameter);
 }
@@ -950,13 +1003,13 @@ void Parser::symbolByte(uchar byte)
 {
     if (m_state.destination == Destination::FontTable) {
         if (m_fontOpen && isTextByte(byte) && !skipFallback())
-            m_fontName.appendBytes(QByteArrayView(&byte, 1));
+            m_fontName.appendByte(byte);
         return;
     }
     if (m_state.destination != Destination::Text || skipFallback() || !isTextByte(byte))
         return;
     ensureRun();
-    m_run.appendBytes(QByteArrayView(&byte, 1));
+    m_text.appendByte(byte);
 }
 
 void Parser::textUnit(char16_t unit)
@@ -969,7 +1022,7 @@ void Parser::textUnit(char16_t unit)
     if (m_state.destination != Destination::Text || skipFallback())
         return;
     ensureRun();
-    m_run.appendUnit(unit);
+    m_text.appendUnit(unit);
 }
 
 bool Parser::skipFallback()
@@ -980,29 +1033,69 @@ bool Parser::skipFallback()
     return true;
 }
 
+// Called for every piece of text: the format is worked out again only when
+// a control word or the end of a group may have changed it.
 void Parser::ensureRun()
 {
+    if (!m_formatChanged && !isRunEmpty())
+        return;
+    m_formatChanged = false;
     const CharFormat format = currentFormat();
-    if (format == m_runFormat && !m_run.isEmpty())
+    if (format == m_runFormat && !isRunEmpty())
         return;
     closeRun();
     m_runFormat = format;
-    m_run.setCodePage(codePageOf(m_runFormat.font));
+    m_text.setCodePage(codePageOf(m_runFormat.font));
+}
+
+bool Parser::isRunEmpty() const
+{
+    return m_text.utf8().size() == m_runStart && !m_text.hasPending();
 }
 
 void Parser::closeRun()
 {
-    if (m_run.isEmpty())
+    if (isRunEmpty())
         return;
+    m_text.settle();
+    const qsizetype length = m_text.utf8().size() - m_runStart;
+    m_runStart = m_text.utf8().size();
     // Bytes that decode to nothing (a lone lead byte) leave no run.
-    QString text = m_run.take();
-    if (text.isEmpty())
+    if (length == 0)
         return;
-    RtfCharFormat format = resolve(m_runFormat);
-    if (!m_runs.isEmpty() && m_runs.last().format == format)
-        m_runs.last().text += text;
+    const int format = formatIndex(m_runFormat);
+    if (!m_result.runs.isEmpty() && m_result.runs.last().format == format)
+        m_result.runs.last().length += length;
     else
-        m_runs.append({ std::move(text), std::move(format) });
+        m_result.runs.append({ length, format });
+}
+
+// Formats that resolve alike share an index, so that runs compare by index.
+int Parser::formatIndex(const CharFormat &format)
+{
+    if (const auto found = m_resolvedFormats.constFind(format); found != m_resolvedFormats.cend())
+        return *found;
+    RtfCharFormat resolved = resolve(format);
+    int index = m_formatIndexes.value(resolved, -1);
+    if (index < 0) {
+        index = int(m_result.formats.size());
+        m_formatIndexes.insert(resolved, index);
+        m_result.formats.append(std::move(resolved));
+    }
+    m_resolvedFormats.insert(format, index);
+    return index;
+}
+
+// The font and color tables changed: formats resolve anew.
+void Parser::forgetResolvedFormats()
+{
+    m_resolvedFormats.clear();
+}
+
+void Parser::setDefaultFont(int font)
+{
+    m_defaultFont = font;
+    forgetResolvedFormats();
 }
 
 void Parser::startFont(int number)
@@ -1019,7 +1112,9 @@ void Parser::finishFont()
     if (!m_fontOpen)
         return;
     m_fontOpen = false;
-    m_fonts.insert(m_fontNumber, { m_fontName.take().trimmed(), m_fontCodePage });
+    m_fonts.insert(m_fontNumber,
+                   { QString::fromUtf8(m_fontName.take()).trimmed(), m_fontCodePage });
+    forgetResolvedFormats();
 }
 
 void Parser::finishColor()
@@ -1028,6 +1123,7 @@ void Parser::finishColor()
                                  : std::nullopt);
     m_red = m_green = m_blue = 0;
     m_colorGiven = false;
+    forgetResolvedFormats();
 }
 
 int Parser::codePageOf(int font) const
@@ -1052,7 +1148,7 @@ RtfCharFormat Parser::resolve(const CharFormat &format) const
 
 } // namespace
 
-QList<RtfRun> RtfReader::read(QByteArrayView rtf)
+RtfText RtfReader::read(QByteArrayView rtf)
 {
     return Parser(rtf).read();
 }

@@ -142,6 +142,44 @@ long runEndOf(const char *styles, long run, long length)
     return end;
 }
 
+// Pasted text with each line break (CR LF, a lone CR or a lone LF) as eol,
+// each run taken on its own; lengths gets the runs' new lengths. Text that
+// needs no change is not copied.
+QByteArray withLineBreaks(const RtfText &pasted, QByteArrayView eol, QList<qsizetype> &lengths)
+{
+    const QByteArray &text = pasted.utf8;
+    const qsizetype lineFeeds = std::count(text.cbegin(), text.cend(), '\n');
+    const qsizetype returns = std::count(text.cbegin(), text.cend(), '\r');
+    lengths.reserve(pasted.runs.size());
+    if (returns == 0 && (lineFeeds == 0 || eol == "\n")) {
+        for (const RtfText::Run &run : pasted.runs)
+            lengths.append(run.length);
+        return text;
+    }
+    QByteArray out(text.size() + (lineFeeds + returns) * std::max<qsizetype>(eol.size() - 1, 0),
+                   Qt::Uninitialized);
+    char *next = out.data();
+    const char *from = text.constData();
+    for (const RtfText::Run &run : pasted.runs) {
+        const char *const end = from + run.length;
+        const char *const runStart = next;
+        while (from < end) {
+            const char *const lineBreak
+                = std::find_if(from, end, [](char c) { return c == '\r' || c == '\n'; });
+            next = std::copy(from, lineBreak, next);
+            if (lineBreak == end)
+                break;
+            next = std::copy(eol.begin(), eol.end(), next);
+            const bool crLf = *lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n';
+            from = lineBreak + (crLf ? 2 : 1);
+        }
+        from = end;
+        lengths.append(next - runStart);
+    }
+    out.truncate(next - out.constData());
+    return out;
+}
+
 } // namespace
 
 RichTextBox::RichTextBox(QWidget *parent)
@@ -444,10 +482,9 @@ void RichTextBox::insertFromMime(const QMimeData *mime)
         const bool ruleColored
             = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
         if (!ruleColored) {
-            const QList<RtfRun> runs = RtfReader::read(rtf);
-            if (std::any_of(runs.begin(), runs.end(),
-                            [](const RtfRun &run) { return !run.text.isEmpty(); })) {
-                insertRuns(runs);
+            const RtfText pasted = RtfReader::read(rtf);
+            if (!pasted.utf8.isEmpty()) {
+                insertRichText(pasted);
                 return;
             }
         }
@@ -547,21 +584,32 @@ void RichTextBox::keepFormatsOf(long position, long length)
     if (!m_styles.hasAllocated())
         return;
     const QByteArray styles = m_styles.stylesOf(position, length);
-    QList<KeptFormats::Run> runs;
+    KeptFormats kept { true, position, length, 0, {}, {} };
+    constexpr int kUnseen = -2;
+    constexpr int kNoKey = -1;
+    std::array<int, 256> keyOfStyle;
+    keyOfStyle.fill(kUnseen);
     for (qsizetype i = 0; i < length;) {
         qsizetype next = i + 1;
         while (next < length && styles[next] == styles[i])
             ++next;
-        if (const auto key = m_styles.keyOf(uchar(styles[i])))
-            runs.append({ long(i), long(next - i), *key });
+        int &key = keyOfStyle[uchar(styles[i])];
+        if (key == kUnseen) {
+            const auto found = m_styles.keyOf(uchar(styles[i]));
+            key = found ? int(kept.keys.size()) : kNoKey;
+            if (found)
+                kept.keys.append(*found);
+        }
+        if (key != kNoKey)
+            kept.runs.append({ long(i), long(next - i), key });
         i = next;
     }
-    if (runs.isEmpty())
+    if (kept.runs.isEmpty())
         return;
     const auto *bytes
         = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length));
-    m_keptFormats.append(
-        { true, position, length, qHash(QByteArrayView(bytes, length)), std::move(runs) });
+    kept.hash = qHash(QByteArrayView(bytes, length));
+    m_keptFormats.append(std::move(kept));
 }
 
 void RichTextBox::restoreStyles(long position, long length, const char *text, bool byUndo)
@@ -573,8 +621,11 @@ void RichTextBox::restoreStyles(long position, long length, const char *text, bo
     for (auto kept = m_keptFormats.crbegin(); kept != m_keptFormats.crend(); ++kept) {
         if (kept->byUndo == byUndo && kept->position == position && kept->length == length
             && kept->hash == hash) {
+            QList<int> styles;
+            for (const StyleTable::Key &key : kept->keys)
+                styles.append(m_styles.styleFor(key));
             for (const KeptFormats::Run &run : kept->runs)
-                styleBytes(position + run.offset, run.length, m_styles.styleFor(run.key));
+                styleBytes(position + run.offset, run.length, styles[run.key]);
             m_styles.settle();
             return;
         }
@@ -636,29 +687,46 @@ void RichTextBox::insertPlainText(const QString &text)
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
-// All runs go in as one edit and one undo step, then get their styles in one
-// hand-over.
-void RichTextBox::insertRuns(const QList<RtfRun> &runs)
+// The text goes in as one edit and one undo step, then gets its styles in
+// one hand-over; each format is looked up once, not once per run.
+void RichTextBox::insertRichText(const RtfText &pasted)
 {
-    QByteArray utf8;
-    QByteArray styles;
-    QList<std::pair<long, long>> struck;
-    QList<KeptFormats::Run> kept;
-    const QString eol = lineEnding();
-    for (const RtfRun &run : runs) {
-        const QByteArray bytes = withLineBreaks(run.text, eol).toUtf8();
-        if (bytes.isEmpty())
-            continue;
-        if (run.format.strike)
-            struck.append({ utf8.size(), bytes.size() });
-        const int style = m_styles.styleFor(run.format);
-        if (const auto key = m_styles.keyOf(style))
-            kept.append({ utf8.size(), bytes.size(), *key });
-        utf8 += bytes;
-        styles.append(bytes.size(), char(style));
+    QList<int> styleOfFormat;
+    QList<int> keyOfFormat;
+    KeptFormats kept { false, 0, 0, 0, {}, {} };
+    for (const RtfCharFormat &format : pasted.formats) {
+        const int style = m_styles.styleFor(format);
+        styleOfFormat.append(style);
+        const auto key = m_styles.keyOf(style);
+        keyOfFormat.append(key ? int(kept.keys.size()) : -1);
+        if (key)
+            kept.keys.append(*key);
     }
-    if (utf8.isEmpty())
-        return;
+    QList<qsizetype> lengths;
+    const QByteArray utf8 = withLineBreaks(pasted, lineEnding().toUtf8(), lengths);
+
+    QByteArray styles(utf8.size(), Qt::Uninitialized);
+    QList<std::pair<long, long>> struck;
+    long offset = 0;
+    for (qsizetype i = 0; i < pasted.runs.size(); ++i) {
+        const int format = pasted.runs[i].format;
+        const long length = long(lengths[i]);
+        std::memset(styles.data() + offset, styleOfFormat[format], length);
+        if (pasted.formats[format].strike) {
+            if (!struck.isEmpty() && struck.last().first + struck.last().second == offset)
+                struck.last().second += length;
+            else
+                struck.append({ offset, length });
+        }
+        if (const int key = keyOfFormat[format]; key >= 0) {
+            if (!kept.runs.isEmpty() && kept.runs.last().key == key
+                && kept.runs.last().offset + kept.runs.last().length == offset)
+                kept.runs.last().length += length;
+            else
+                kept.runs.append({ offset, length, key });
+        }
+        offset += length;
+    }
 
     SendScintilla(SCI_BEGINUNDOACTION);
     {
@@ -668,11 +736,14 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
         applyStyles(start, std::move(styles));
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
-        for (const auto &[offset, length] : std::as_const(struck))
-            SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
-        if (!kept.isEmpty())
-            m_keptFormats.append(
-                { false, start, long(utf8.size()), qHash(QByteArrayView(utf8)), std::move(kept) });
+        for (const auto &[from, length] : std::as_const(struck))
+            SendScintilla(SCI_INDICATORFILLRANGE, start + from, length);
+        if (!kept.runs.isEmpty()) {
+            kept.position = start;
+            kept.length = long(utf8.size());
+            kept.hash = qHash(QByteArrayView(utf8));
+            m_keptFormats.append(std::move(kept));
+        }
     }
     SendScintilla(SCI_ENDUNDOACTION);
     m_styles.settle();

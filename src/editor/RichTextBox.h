@@ -107,12 +107,13 @@ private:
         {
             long offset;
             long length;
-            StyleTable::Key key;
+            int key; // in keys
         };
         bool byUndo; // the text of a deletion; else of a rich-text paste, for redo
         long position;
         long length;
         size_t hash;
+        QList<StyleTable::Key> keys;
         QList<Run> runs;
     };
 
@@ -132,7 +133,7 @@ private:
     void onModified(int position, int modificationType, const char *text, int length);
     void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
-    void insertRuns(const QList<RtfRun> &runs);
+    void insertRichText(const RtfText &pasted);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void keepFormatsOf(long position, long length);
