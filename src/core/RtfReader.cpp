@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -444,7 +445,7 @@ public:
     void appendBytes(QByteArrayView bytes)
     {
         settleHighSurrogate();
-        m_bytes.append(bytes);
+        m_bytes.append(bytes.data(), bytes.size());
     }
 
     void appendByte(uchar byte)
@@ -492,8 +493,8 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        m_codePages.decodeInto(m_utf8, m_bytes, m_codePage);
-        m_bytes.truncate(0); // keeps the buffer for the next run
+        m_codePages.decodeInto(m_utf8, QByteArrayView(m_bytes.data(), m_bytes.size()), m_codePage);
+        m_bytes.clear(); // keeps the buffer for the next run
     }
 
     // A high surrogate without its low half stands for nothing readable.
@@ -509,7 +510,9 @@ private:
     CodePages &m_codePages;
     int m_codePage = kDocumentCodePage;
     QByteArray m_utf8;
-    QByteArray m_bytes;
+    // Most runs' bytes fit in place: appended millions of times, they cost
+    // no call into the library.
+    QVarLengthArray<char, 256> m_bytes;
     char16_t m_highSurrogate = 0;
 };
 
@@ -596,7 +599,7 @@ private:
     void startFont(int number);
     void finishFont();
     void finishColor();
-    int codePageOf(int font) const;
+    int codePageOf(int font);
     RtfCharFormat resolve(const CharFormat &format) const;
 
     const uchar *m_pos;
@@ -631,6 +634,15 @@ private:
     QHash<RtfCharFormat, int> m_formatIndexes;
     // The index of each format already resolved against the current tables.
     QHash<CharFormat, int> m_resolvedFormats;
+    struct RecentFormat
+    {
+        CharFormat format;
+        int index = -1;
+    };
+    std::array<RecentFormat, 2> m_recentFormats;
+    // The font whose code page was asked for last, under the current tables.
+    std::optional<int> m_lastFont;
+    int m_lastFontCodePage = kDocumentCodePage;
 };
 
 RtfText Parser::read()
@@ -1071,18 +1083,28 @@ void Parser::closeRun()
 }
 
 // Formats that resolve alike share an index, so that runs compare by index.
+// Runs mostly alternate between a few formats: the last two are tried first.
 int Parser::formatIndex(const CharFormat &format)
 {
-    if (const auto found = m_resolvedFormats.constFind(format); found != m_resolvedFormats.cend())
-        return *found;
-    RtfCharFormat resolved = resolve(format);
-    int index = m_formatIndexes.value(resolved, -1);
-    if (index < 0) {
-        index = int(m_result.formats.size());
-        m_formatIndexes.insert(resolved, index);
-        m_result.formats.append(std::move(resolved));
+    for (const RecentFormat &recent : m_recentFormats) {
+        if (recent.index >= 0 && recent.format == format)
+            return recent.index;
     }
-    m_resolvedFormats.insert(format, index);
+    int index;
+    if (const auto found = m_resolvedFormats.constFind(format); found != m_resolvedFormats.cend()) {
+        index = *found;
+    } else {
+        RtfCharFormat resolved = resolve(format);
+        index = m_formatIndexes.value(resolved, -1);
+        if (index < 0) {
+            index = int(m_result.formats.size());
+            m_formatIndexes.insert(resolved, index);
+            m_result.formats.append(std::move(resolved));
+        }
+        m_resolvedFormats.insert(format, index);
+    }
+    m_recentFormats[1] = m_recentFormats[0];
+    m_recentFormats[0] = { format, index };
     return index;
 }
 
@@ -1090,6 +1112,8 @@ int Parser::formatIndex(const CharFormat &format)
 void Parser::forgetResolvedFormats()
 {
     m_resolvedFormats.clear();
+    m_recentFormats.fill({});
+    m_lastFont.reset();
 }
 
 void Parser::setDefaultFont(int font)
@@ -1126,10 +1150,14 @@ void Parser::finishColor()
     forgetResolvedFormats();
 }
 
-int Parser::codePageOf(int font) const
+int Parser::codePageOf(int font)
 {
-    const auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
-    return it == m_fonts.cend() ? kDocumentCodePage : it->codePage;
+    if (m_lastFont != font) {
+        const auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
+        m_lastFontCodePage = it == m_fonts.cend() ? kDocumentCodePage : it->codePage;
+        m_lastFont = font;
+    }
+    return m_lastFontCodePage;
 }
 
 RtfCharFormat Parser::resolve(const CharFormat &format) const

@@ -142,43 +142,83 @@ long runEndOf(const char *styles, long run, long length)
     return end;
 }
 
-// Pasted text with each line break (CR LF, a lone CR or a lone LF) as eol,
-// each run taken on its own; lengths gets the runs' new lengths. Text that
-// needs no change is not copied.
-QByteArray withLineBreaks(const RtfText &pasted, QByteArrayView eol, QList<qsizetype> &lengths)
+// Copies pasted text run by run with each line break (CR LF, a lone CR or
+// a lone LF) as eol, each run taken on its own, as its text would read.
+// Text that needs no change is not copied.
+class LineBreakCopy
 {
-    const QByteArray &text = pasted.utf8;
-    const qsizetype lineFeeds = std::count(text.cbegin(), text.cend(), '\n');
-    const qsizetype returns = std::count(text.cbegin(), text.cend(), '\r');
-    lengths.reserve(pasted.runs.size());
-    if (returns == 0 && (lineFeeds == 0 || eol == "\n")) {
-        for (const RtfText::Run &run : pasted.runs)
-            lengths.append(run.length);
-        return text;
+public:
+    LineBreakCopy(const QByteArray &text, QByteArrayView eol)
+        : m_text(text)
+        , m_eol(eol)
+        , m_from(text.constData())
+        , m_end(m_from + text.size())
+        , m_nextReturn(find(m_from, '\r'))
+        , m_nextLineFeed(find(m_from, '\n'))
+        , m_asIs(m_nextReturn == m_end && (m_nextLineFeed == m_end || eol == "\n"))
+    {
+        if (m_asIs)
+            return;
+        m_out = QByteArray(maxSize(), Qt::Uninitialized);
+        m_next = m_out.data();
     }
-    QByteArray out(text.size() + (lineFeeds + returns) * std::max<qsizetype>(eol.size() - 1, 0),
-                   Qt::Uninitialized);
-    char *next = out.data();
-    const char *from = text.constData();
-    for (const RtfText::Run &run : pasted.runs) {
-        const char *const end = from + run.length;
-        const char *const runStart = next;
-        while (from < end) {
-            const char *const lineBreak
-                = std::find_if(from, end, [](char c) { return c == '\r' || c == '\n'; });
-            next = std::copy(from, lineBreak, next);
-            if (lineBreak == end)
-                break;
-            next = std::copy(eol.begin(), eol.end(), next);
-            const bool crLf = *lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n';
-            from = lineBreak + (crLf ? 2 : 1);
+
+    // What the copy may come to: a line break becomes at most eol.
+    qsizetype maxSize() const
+    {
+        return m_asIs ? m_text.size() : m_text.size() * std::max<qsizetype>(m_eol.size(), 1);
+    }
+
+    // Copies the next run, of length bytes; returns how many it became.
+    qsizetype copyRun(qsizetype length)
+    {
+        const char *const end = m_from + length;
+        if (m_asIs) {
+            m_from = end;
+            return length;
         }
-        from = end;
-        lengths.append(next - runStart);
+        char *const start = m_next;
+        for (const char *lineBreak = std::min(m_nextReturn, m_nextLineFeed); lineBreak < end;
+             lineBreak = std::min(m_nextReturn, m_nextLineFeed)) {
+            m_next = std::copy(m_from, lineBreak, m_next);
+            m_next = std::copy(m_eol.begin(), m_eol.end(), m_next);
+            const bool crLf = *lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n';
+            m_from = lineBreak + (crLf ? 2 : 1);
+            if (m_nextReturn < m_from)
+                m_nextReturn = find(m_from, '\r');
+            if (m_nextLineFeed < m_from)
+                m_nextLineFeed = find(m_from, '\n');
+        }
+        m_next = std::copy(m_from, end, m_next);
+        m_from = end;
+        return m_next - start;
     }
-    out.truncate(next - out.constData());
-    return out;
-}
+
+    QByteArray take()
+    {
+        if (m_asIs)
+            return m_text;
+        m_out.truncate(m_next - m_out.constData());
+        return std::move(m_out);
+    }
+
+private:
+    const char *find(const char *from, char c) const
+    {
+        const void *found = std::memchr(from, c, m_end - from);
+        return found ? static_cast<const char *>(found) : m_end;
+    }
+
+    const QByteArray &m_text;
+    const QByteArrayView m_eol;
+    const char *m_from;
+    const char *const m_end;
+    const char *m_nextReturn;
+    const char *m_nextLineFeed;
+    const bool m_asIs;
+    QByteArray m_out;
+    char *m_next = nullptr;
+};
 
 } // namespace
 
@@ -702,23 +742,22 @@ void RichTextBox::insertRichText(const RtfText &pasted)
         if (key)
             kept.keys.append(*key);
     }
-    QList<qsizetype> lengths;
-    const QByteArray utf8 = withLineBreaks(pasted, lineEnding().toUtf8(), lengths);
-
-    QByteArray styles(utf8.size(), Qt::Uninitialized);
+    const QByteArray eol = lineEnding().toUtf8();
+    LineBreakCopy copy(pasted.utf8, eol);
+    QByteArray styles(copy.maxSize(), Qt::Uninitialized);
     QList<std::pair<long, long>> struck;
+    kept.runs.reserve(pasted.runs.size());
     long offset = 0;
-    for (qsizetype i = 0; i < pasted.runs.size(); ++i) {
-        const int format = pasted.runs[i].format;
-        const long length = long(lengths[i]);
-        std::memset(styles.data() + offset, styleOfFormat[format], length);
-        if (pasted.formats[format].strike) {
+    for (const RtfText::Run &run : pasted.runs) {
+        const long length = long(copy.copyRun(run.length));
+        std::memset(styles.data() + offset, styleOfFormat[run.format], length);
+        if (pasted.formats[run.format].strike) {
             if (!struck.isEmpty() && struck.last().first + struck.last().second == offset)
                 struck.last().second += length;
             else
                 struck.append({ offset, length });
         }
-        if (const int key = keyOfFormat[format]; key >= 0) {
+        if (const int key = keyOfFormat[run.format]; key >= 0) {
             if (!kept.runs.isEmpty() && kept.runs.last().key == key
                 && kept.runs.last().offset + kept.runs.last().length == offset)
                 kept.runs.last().length += length;
@@ -727,6 +766,8 @@ void RichTextBox::insertRichText(const RtfText &pasted)
         }
         offset += length;
     }
+    const QByteArray utf8 = copy.take();
+    styles.truncate(utf8.size());
 
     SendScintilla(SCI_BEGINUNDOACTION);
     {
