@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -625,31 +626,48 @@ void RichTextBox::keepFormatsOf(long position, long length)
         return;
     const QByteArray styles = m_styles.stylesOf(position, length);
     KeptFormats kept { true, position, length, 0, {}, {} };
-    constexpr int kUnseen = -2;
-    constexpr int kNoKey = -1;
-    std::array<int, 256> keyOfStyle;
+    constexpr qint32 kUnseen = -2;
+    std::array<qint32, 256> keyOfStyle;
     keyOfStyle.fill(kUnseen);
     for (qsizetype i = 0; i < length;) {
         qsizetype next = i + 1;
         while (next < length && styles[next] == styles[i])
             ++next;
-        int &key = keyOfStyle[uchar(styles[i])];
+        qint32 &key = keyOfStyle[uchar(styles[i])];
         if (key == kUnseen) {
             const auto found = m_styles.keyOf(uchar(styles[i]));
-            key = found ? int(kept.keys.size()) : kNoKey;
+            key = found ? qint32(kept.keys.size()) : KeptFormats::kNoKey;
             if (found)
                 kept.keys.append(*found);
         }
-        if (key != kNoKey)
-            kept.runs.append({ long(i), long(next - i), key });
+        kept.append(long(next - i), key);
         i = next;
     }
-    if (kept.runs.isEmpty())
+    if (!kept.hasFormats())
         return;
     const auto *bytes
         = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length));
     kept.hash = qHash(QByteArrayView(bytes, length));
     m_keptFormats.append(std::move(kept));
+}
+
+// A length beyond what a run holds goes on over further runs.
+void RichTextBox::KeptFormats::append(long bytes, qint32 key)
+{
+    constexpr long kMaxRun = std::numeric_limits<qint32>::max();
+    while (bytes > 0) {
+        if (runs.isEmpty() || runs.last().key != key || runs.last().length == kMaxRun)
+            runs.append({ 0, key });
+        const long added = std::min(bytes, kMaxRun - runs.last().length);
+        runs.last().length += qint32(added);
+        bytes -= added;
+    }
+}
+
+bool RichTextBox::KeptFormats::hasFormats() const
+{
+    return std::any_of(runs.cbegin(), runs.cend(),
+                       [](const Run &run) { return run.key != kNoKey; });
 }
 
 void RichTextBox::restoreStyles(long position, long length, const char *text, bool byUndo)
@@ -664,8 +682,12 @@ void RichTextBox::restoreStyles(long position, long length, const char *text, bo
             QList<int> styles;
             for (const StyleTable::Key &key : kept->keys)
                 styles.append(m_styles.styleFor(key));
-            for (const KeptFormats::Run &run : kept->runs)
-                styleBytes(position + run.offset, run.length, styles[run.key]);
+            long offset = position;
+            for (const KeptFormats::Run &run : kept->runs) {
+                if (run.key != KeptFormats::kNoKey)
+                    styleBytes(offset, run.length, styles[run.key]);
+                offset += run.length;
+            }
             m_styles.settle();
             return;
         }
@@ -731,14 +753,14 @@ void RichTextBox::insertPlainText(const QString &text)
 // one hand-over; each format is looked up once, not once per run.
 void RichTextBox::insertRichText(const RtfText &pasted)
 {
-    QList<int> styleOfFormat;
-    QList<int> keyOfFormat;
+    QList<char> styleOfFormat;
+    QList<qint32> keyOfFormat;
     KeptFormats kept { false, 0, 0, 0, {}, {} };
     for (const RtfCharFormat &format : pasted.formats) {
         const int style = m_styles.styleFor(format);
-        styleOfFormat.append(style);
+        styleOfFormat.append(char(style));
         const auto key = m_styles.keyOf(style);
-        keyOfFormat.append(key ? int(kept.keys.size()) : -1);
+        keyOfFormat.append(key ? qint32(kept.keys.size()) : KeptFormats::kNoKey);
         if (key)
             kept.keys.append(*key);
     }
@@ -750,20 +772,14 @@ void RichTextBox::insertRichText(const RtfText &pasted)
     long offset = 0;
     for (const RtfText::Run &run : pasted.runs) {
         const long length = long(copy.copyRun(run.length));
-        std::memset(styles.data() + offset, styleOfFormat[run.format], length);
+        std::memset(styles.data() + offset, styleOfFormat.at(run.format), length);
         if (pasted.formats[run.format].strike) {
             if (!struck.isEmpty() && struck.last().first + struck.last().second == offset)
                 struck.last().second += length;
             else
                 struck.append({ offset, length });
         }
-        if (const int key = keyOfFormat[run.format]; key >= 0) {
-            if (!kept.runs.isEmpty() && kept.runs.last().key == key
-                && kept.runs.last().offset + kept.runs.last().length == offset)
-                kept.runs.last().length += length;
-            else
-                kept.runs.append({ offset, length, key });
-        }
+        kept.append(length, keyOfFormat.at(run.format));
         offset += length;
     }
     const QByteArray utf8 = copy.take();
@@ -779,7 +795,7 @@ void RichTextBox::insertRichText(const RtfText &pasted)
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
         for (const auto &[from, length] : std::as_const(struck))
             SendScintilla(SCI_INDICATORFILLRANGE, start + from, length);
-        if (!kept.runs.isEmpty()) {
+        if (kept.hasFormats()) {
             kept.position = start;
             kept.length = long(utf8.size());
             kept.hash = qHash(QByteArrayView(utf8));

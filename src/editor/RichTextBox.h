@@ -103,12 +103,19 @@ private:
     // value: Scintilla puts text back without its styles.
     struct KeptFormats
     {
+        // Runs follow one another from position; a paste keeps one for each
+        // of its runs, so they are small.
         struct Run
         {
-            long offset;
-            long length;
-            int key; // in keys
+            qint32 length;
+            qint32 key; // in keys, or kNoKey for text that takes the rule
         };
+        static constexpr qint32 kNoKey = -1;
+
+        // Appends length bytes of key, to the run before when it has the same.
+        void append(long length, qint32 key);
+        bool hasFormats() const;
+
         bool byUndo; // the text of a deletion; else of a rich-text paste, for redo
         long position;
         long length;
