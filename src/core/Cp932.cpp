@@ -372,12 +372,10 @@ std::optional<QByteArray> Cp932::toUtf8(QByteArrayView bytes)
     return out;
 }
 
-void Cp932::appendUtf8(QByteArray &out, QByteArrayView bytes)
+// A byte makes at most three: a half-width katakana, or U+FFFD.
+char *Cp932::decodeToUtf8(QByteArrayView bytes, char *out)
 {
-    const qsizetype start = out.size();
-    // A byte makes at most three: a half-width katakana, or U+FFFD.
-    out.resize(start + bytes.size() * 3);
-    auto *next = reinterpret_cast<uchar *>(out.data()) + start;
+    auto *next = reinterpret_cast<uchar *>(out);
     walk(
         bytes,
         [&](const uchar *ascii, qsizetype length) {
@@ -389,5 +387,5 @@ void Cp932::appendUtf8(QByteArray &out, QByteArrayView bytes)
             next = putUtf8(next, kReplacement);
             return true;
         });
-    out.truncate(next - reinterpret_cast<const uchar *>(out.constData()));
+    return reinterpret_cast<char *>(next);
 }

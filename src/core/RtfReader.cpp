@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QStringDecoder>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -264,6 +263,67 @@ bool isTextByte(uchar c)
     return c >= 0x20 || c == '\t';
 }
 
+// Bytes written through a pointer: QByteArray's own append, called
+// millions of times for a large paste, was much of the reader's time.
+class ByteBuffer
+{
+public:
+    // Room for count more bytes at the end; end() then says where they end.
+    char *room(qsizetype count)
+    {
+        if (m_size + count > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + count));
+        return m_bytes.data() + m_size;
+    }
+    void end(const char *written) { m_size = written - m_bytes.constData(); }
+
+    void append(char byte) { *room(1) = byte, ++m_size; }
+    void append(QByteArrayView bytes)
+    {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QByteArrayView view() const { return QByteArrayView(m_bytes.constData(), m_size); }
+    // Keeps the room for what comes next.
+    void clear() { m_size = 0; }
+
+    QByteArray take()
+    {
+        m_bytes.truncate(std::exchange(m_size, 0));
+        return std::exchange(m_bytes, QByteArray());
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+// Writes a UTF-16 code unit that is no surrogate, or a character beyond
+// the Basic Multilingual Plane, as UTF-8.
+void appendUtf8(ByteBuffer &out, char32_t ch)
+{
+    auto *next = reinterpret_cast<uchar *>(out.room(4));
+    if (ch < 0x80) {
+        *next++ = uchar(ch);
+    } else if (ch < 0x800) {
+        *next++ = uchar(0xC0 | ch >> 6);
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        *next++ = uchar(0xE0 | ch >> 12);
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else {
+        *next++ = uchar(0xF0 | ch >> 18);
+        *next++ = uchar(0x80 | (ch >> 12 & 0x3F));
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    }
+    out.end(reinterpret_cast<char *>(next));
+}
+
 // The decoders of the code pages a document uses, opened once per read.
 // Code pages 932 and 1252 are built in; others use Qt's converters.
 class CodePages
@@ -332,7 +392,7 @@ public:
     }
 
     // Appends the bytes, decoded, to out in UTF-8.
-    void decodeInto(QByteArray &out, QByteArrayView bytes, int codePage)
+    void decodeInto(ByteBuffer &out, QByteArrayView bytes, int codePage)
     {
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
             out.append(bytes);
@@ -340,7 +400,8 @@ public:
         }
         const int page = readablePage(resolve(codePage));
         if (page == 932) {
-            Cp932::appendUtf8(out, withoutCutLeadByte(bytes));
+            const QByteArrayView whole = withoutCutLeadByte(bytes);
+            out.end(Cp932::decodeToUtf8(whole, out.room(3 * whole.size())));
             return;
         }
         if (page == 1252) {
@@ -408,27 +469,6 @@ private:
     std::map<int, QStringDecoder> m_decoders;
 };
 
-// Writes a UTF-16 code unit that is no surrogate, or a character beyond
-// the Basic Multilingual Plane, as UTF-8.
-void appendUtf8(QByteArray &out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out.append(char(ch));
-    } else if (ch < 0x800) {
-        out.append(char(0xC0 | ch >> 6));
-        out.append(char(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.append(char(0xE0 | ch >> 12));
-        out.append(char(0x80 | (ch >> 6 & 0x3F)));
-        out.append(char(0x80 | (ch & 0x3F)));
-    } else {
-        out.append(char(0xF0 | ch >> 18));
-        out.append(char(0x80 | (ch >> 12 & 0x3F)));
-        out.append(char(0x80 | (ch >> 6 & 0x3F)));
-        out.append(char(0x80 | (ch & 0x3F)));
-    }
-}
-
 // Text in UTF-8 that arrives as code page bytes and as UTF-16 units: bytes
 // are kept and decoded in one batch when a unit comes or the text is
 // settled, so that the two bytes of a double-byte character always meet.
@@ -445,7 +485,7 @@ public:
     void appendBytes(QByteArrayView bytes)
     {
         settleHighSurrogate();
-        m_bytes.append(bytes.data(), bytes.size());
+        m_bytes.append(bytes);
     }
 
     void appendByte(uchar byte)
@@ -479,13 +519,13 @@ public:
         settleHighSurrogate();
     }
 
-    // The settled text.
-    const QByteArray &utf8() const { return m_utf8; }
+    // The bytes of the settled text.
+    qsizetype size() const { return m_utf8.size(); }
 
     QByteArray take()
     {
         settle();
-        return std::exchange(m_utf8, QByteArray());
+        return m_utf8.take();
     }
 
 private:
@@ -493,8 +533,8 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        m_codePages.decodeInto(m_utf8, QByteArrayView(m_bytes.data(), m_bytes.size()), m_codePage);
-        m_bytes.clear(); // keeps the buffer for the next run
+        m_codePages.decodeInto(m_utf8, m_bytes.view(), m_codePage);
+        m_bytes.clear();
     }
 
     // A high surrogate without its low half stands for nothing readable.
@@ -509,10 +549,8 @@ private:
 
     CodePages &m_codePages;
     int m_codePage = kDocumentCodePage;
-    QByteArray m_utf8;
-    // Most runs' bytes fit in place: appended millions of times, they cost
-    // no call into the library.
-    QVarLengthArray<char, 256> m_bytes;
+    ByteBuffer m_utf8;
+    ByteBuffer m_bytes;
     char16_t m_highSurrogate = 0;
 };
 
@@ -1062,7 +1100,7 @@ void Parser::ensureRun()
 
 bool Parser::isRunEmpty() const
 {
-    return m_text.utf8().size() == m_runStart && !m_text.hasPending();
+    return m_text.size() == m_runStart && !m_text.hasPending();
 }
 
 void Parser::closeRun()
@@ -1070,8 +1108,8 @@ void Parser::closeRun()
     if (isRunEmpty())
         return;
     m_text.settle();
-    const qsizetype length = m_text.utf8().size() - m_runStart;
-    m_runStart = m_text.utf8().size();
+    const qsizetype length = m_text.size() - m_runStart;
+    m_runStart = m_text.size();
     // Bytes that decode to nothing (a lone lead byte) leave no run.
     if (length == 0)
         return;
