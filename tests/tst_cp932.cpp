@@ -215,6 +215,9 @@ private slots:
                 all += bytes;
         }
         QCOMPARE(Cp932::toUtf8(all), Cp932::decode(all).toUtf8());
+        QByteArray utf8(3 * all.size(), Qt::Uninitialized);
+        utf8.truncate(Cp932::decodeToUtf8(all, utf8.data()) - utf8.constData());
+        QCOMPARE(utf8, Cp932::decode(all).toUtf8());
     }
 
     // Every character of the Basic Multilingual Plane, one, two and three
@@ -338,6 +341,9 @@ private slots:
         QCOMPARE(Cp932::toUtf8(bytes), std::nullopt);
         const QString decoded = Cp932::decode(bytes);
         QCOMPARE(decoded, lenient);
+        QByteArray utf8(3 * bytes.size(), Qt::Uninitialized);
+        utf8.truncate(Cp932::decodeToUtf8(bytes, utf8.data()) - utf8.constData());
+        QCOMPARE(utf8, lenient.toUtf8());
         // What stands for the bad bytes cannot be saved as code page 932.
         QCOMPARE(Cp932::firstUnencodable(decoded), decoded.indexOf(u'\uFFFD'));
     }

@@ -250,10 +250,7 @@ private slots:
 
         // The clipboard holds what RtfMake writes, byte for byte.
         QCOMPARE(Clipboard::rtf(), RtfMake(text, form->tagColoring()));
-        QString readBack;
-        for (const RtfRun &run : RtfReader::read(Clipboard::rtf()))
-            readBack += run.text;
-        QCOMPARE(box.Text(), readBack);
+        QCOMPARE(box.Text(), QString::fromUtf8(RtfReader::read(Clipboard::rtf()).utf8));
     }
 
     void conversionIsKnownByItsContentWhoeverMadeIt()
@@ -312,6 +309,41 @@ private slots:
         QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->RichTextBox1->Text(), u"<i>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
+    }
+
+    void richTextLineBreaksTakeTheDocumentsLineEnding_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("eol");
+        QTest::newRow("CR LF") << int(QsciScintilla::EolWindows) << u"\r\n"_qs;
+        QTest::newRow("LF") << int(QsciScintilla::EolUnix) << u"\n"_qs;
+        QTest::newRow("CR") << int(QsciScintilla::EolMac) << u"\r"_qs;
+    }
+    void richTextLineBreaksTakeTheDocumentsLineEnding()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, eol);
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        box.setEolMode(QsciScintilla::EolMode(mode));
+        // A paragraph mark, a lone CR and a CR LF, in runs of two colors.
+        offer(u"unused plain form"_qs,
+              R"({\rtf1\uc0{\colortbl;\red255\green0\blue0;}a\par\cf1 b\u13 c\u13\u10 d\cf0 e})");
+
+        box.paste();
+
+        const QList<std::pair<QString, Color>> runs
+            = { { u"a"_qs + eol, ColoredForm::kText },
+                { u"b"_qs + eol + u"c"_qs + eol + u"d"_qs, Color(0x0000FF) },
+                { u"e"_qs, ColoredForm::kText } };
+        QString text;
+        QList<Color> colors;
+        for (const auto &[runText, color] : runs) {
+            text += runText;
+            colors += QList<Color>(runText.toUtf8().size(), color);
+        }
+        QCOMPARE(box.Text(), text);
+        QCOMPARE(foreColors(box), colors);
     }
 
     void undoAndRedoGiveRichTextItsFormatsBack()

@@ -7,20 +7,46 @@
 
 namespace {
 
-QString joinedText(const QList<RtfRun> &runs)
+// A run with its own text and format, as a failure message shows it.
+struct Run
 {
     QString text;
-    for (const RtfRun &run : runs)
+    RtfCharFormat format;
+};
+
+// What the reader returns, one run at a time; checks that the runs cover
+// the text, none of them empty, each with a format of the table.
+QList<Run> readRuns(QByteArrayView rtf)
+{
+    const RtfText read = RtfReader::read(rtf);
+    QList<Run> runs;
+    qsizetype start = 0;
+    for (const RtfText::Run &run : read.runs) {
+        if (run.length <= 0 || run.format < 0 || run.format >= read.formats.size())
+            qFatal("a run without text or with no format of the table");
+        runs.append(
+            { QString::fromUtf8(read.utf8.mid(start, run.length)), read.formats.at(run.format) });
+        start += run.length;
+    }
+    if (start != read.utf8.size())
+        qFatal("the runs do not cover the text");
+    return runs;
+}
+
+QString joinedText(const QList<Run> &runs)
+{
+    QString text;
+    for (const Run &run : runs)
         text += run.text;
     return text;
 }
 
 // One line per run, "[flags color size font]text", so a failure shows what
 // came back.
-QString describe(const QList<RtfRun> &runs)
+QString describe(const QList<Run> &runs)
 {
     QStringList lines;
-    for (const RtfRun &run : runs) {
+    for (const Run &run : runs) {
         const RtfCharFormat &f = run.format;
         QString flags;
         flags += f.bold ? u'b' : u'-';
@@ -41,10 +67,10 @@ QString describe(const QList<RtfRun> &runs)
 
 // The colors of the runs' characters: 'T' for tagColor, '.' for textColor,
 // '?' for any other; one letter per character, paragraph breaks left out.
-QString colorPattern(const QList<RtfRun> &runs, Color textColor, Color tagColor)
+QString colorPattern(const QList<Run> &runs, Color textColor, Color tagColor)
 {
     QString pattern;
-    for (const RtfRun &run : runs) {
+    for (const Run &run : runs) {
         const std::optional<Color> color = run.format.color;
         const QChar letter = color == tagColor ? u'T' : color == textColor ? u'.' : u'?';
         for (const QChar ch : run.text) {
@@ -111,11 +137,11 @@ private slots:
         QFETCH(QString, read);
         QFETCH(QString, colors);
 
-        const QList<RtfRun> runs = RtfReader::read(RtfMake(text, { textColor, tagColor, tags }));
+        const QList<Run> runs = readRuns(RtfMake(text, { textColor, tagColor, tags }));
 
         QCOMPARE(joinedText(runs), read);
         QCOMPARE(colorPattern(runs, textColor, tagColor), colors);
-        for (const RtfRun &run : runs) {
+        for (const Run &run : runs) {
             QCOMPARE(run.format.fontName, u"ＭＳ ゴシック"_qs);
             QCOMPARE(run.format.halfPoints, 23);
             QVERIFY(run.format.color);
@@ -209,7 +235,7 @@ private slots:
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
-        QCOMPARE(joinedText(RtfReader::read(rtf)), text);
+        QCOMPARE(joinedText(readRuns(rtf)), text);
     }
 
     // Code pages other than 932 and 1252 come from Qt's converters, which a
@@ -239,7 +265,7 @@ private slots:
             if (!QStringDecoder(name.constData()).isValid())
                 QSKIP(qPrintable(u"this Qt has no %1 converter"_qs.arg(QString::fromLatin1(name))));
         }
-        QCOMPARE(joinedText(RtfReader::read(rtf)), text);
+        QCOMPARE(joinedText(readRuns(rtf)), text);
     }
 
     void readsFormats_data()
@@ -282,12 +308,19 @@ private slots:
             << QByteArray(R"({\rtf1{\fonttbl{\f0 Latin;}{\f1\fcharset128 Gothic;}})"
                           R"(\f0\fs20\loch a\dbch\af1\afs22\ab \'82\'a0\loch c\rtlch\af0\ab0 d})")
             << u"[---- auto 20 Latin]a\n[b--- auto 22 Gothic]あ\n[---- auto 20 Latin]cd"_qs;
+        // A run takes the tables as they stand where it ends; the same format
+        // read again after a table resolves anew.
+        QTest::newRow("tables that come after the text they format")
+            << QByteArray(R"({\rtf1\cf1\f1 a\b b\b0{\colortbl;\red255\green0\blue0;}c\b d\b0 )"
+                          R"({\fonttbl{\f1 Late;}}e\deff1\f-1 f})")
+            << u"[---- auto 24 ]a\n[b--- #ff0000 24 ]b\n[---- #ff0000 24 ]c\n"
+               u"[b--- #ff0000 24 Late]d\n[---- #ff0000 24 Late]ef"_qs;
     }
     void readsFormats()
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QString, runs);
-        QCOMPARE(describe(RtfReader::read(rtf)), runs);
+        QCOMPARE(describe(readRuns(rtf)), runs);
     }
 
     void survivesMalformedInput_data()
@@ -334,10 +367,10 @@ private slots:
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
 
-        const QList<RtfRun> runs = RtfReader::read(rtf);
+        const QList<Run> runs = readRuns(rtf);
         QCOMPARE(joinedText(runs), text);
         QVERIFY(joinedText(runs).size() <= rtf.size());
-        for (const RtfRun &run : runs)
+        for (const Run &run : runs)
             QVERIFY(!run.text.isEmpty());
     }
 
@@ -403,10 +436,10 @@ private slots:
         QFETCH(QString, fragment);
         QFETCH(QString, format);
 
-        const QList<RtfRun> runs = RtfReader::read(readFixture(file));
+        const QList<Run> runs = readRuns(readFixture(file));
         QCOMPARE(joinedText(runs), text);
         const auto run = std::find_if(runs.cbegin(), runs.cend(),
-                                      [&](const RtfRun &r) { return r.text == fragment; });
+                                      [&](const Run &r) { return r.text == fragment; });
         QVERIFY2(run != runs.cend(), qPrintable(describe(runs)));
         QCOMPARE(describe({ *run }), format + fragment);
     }

@@ -181,6 +181,23 @@ template<bool kWrite> std::optional<qsizetype> encodeUtf8(QByteArrayView utf8, u
     return std::nullopt;
 }
 
+// Writes a character of the Basic Multilingual Plane (all that code page 932
+// holds) as UTF-8; returns the position after it.
+uchar *putUtf8(uchar *next, char16_t ch)
+{
+    if (ch < 0x80) {
+        *next++ = uchar(ch);
+    } else if (ch < 0x800) {
+        *next++ = uchar(0xC0 | ch >> 6);
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else {
+        *next++ = uchar(0xE0 | ch >> 12);
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    }
+    return next;
+}
+
 // The character of a lead byte and the byte after it, or kUnmapped.
 char16_t pairOf(uchar lead, uchar trail)
 {
@@ -347,21 +364,28 @@ std::optional<QByteArray> Cp932::toUtf8(QByteArrayView bytes)
             std::memcpy(next, ascii, length);
             next += length;
         },
-        [&](char16_t ch) {
-            if (ch < 0x80) {
-                *next++ = uchar(ch);
-            } else if (ch < 0x800) {
-                *next++ = uchar(0xC0 | ch >> 6);
-                *next++ = uchar(0x80 | (ch & 0x3F));
-            } else {
-                *next++ = uchar(0xE0 | ch >> 12);
-                *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
-                *next++ = uchar(0x80 | (ch & 0x3F));
-            }
-        },
+        [&](char16_t ch) { next = putUtf8(next, ch); },
         [&](qsizetype) { return decodable = false; });
     if (!decodable)
         return std::nullopt;
     out.truncate(next - reinterpret_cast<const uchar *>(out.constData()));
     return out;
+}
+
+// A byte makes at most three: a half-width katakana, or U+FFFD.
+char *Cp932::decodeToUtf8(QByteArrayView bytes, char *out)
+{
+    auto *next = reinterpret_cast<uchar *>(out);
+    walk(
+        bytes,
+        [&](const uchar *ascii, qsizetype length) {
+            std::memcpy(next, ascii, length);
+            next += length;
+        },
+        [&](char16_t ch) { next = putUtf8(next, ch); },
+        [&](qsizetype) {
+            next = putUtf8(next, kReplacement);
+            return true;
+        });
+    return reinterpret_cast<char *>(next);
 }

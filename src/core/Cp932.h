@@ -40,6 +40,9 @@ public:
     static QString decode(QByteArrayView bytes);
     // The same straight to UTF-8, or nothing when a byte starts no character.
     static std::optional<QByteArray> toUtf8(QByteArrayView bytes);
+    // Decodes bytes as decode() does, in UTF-8, to out, which has room for
+    // three bytes a byte; returns the end of what it wrote.
+    static char *decodeToUtf8(QByteArrayView bytes, char *out);
 
     static bool isLeadByte(uchar byte)
     {

@@ -263,6 +263,67 @@ bool isTextByte(uchar c)
     return c >= 0x20 || c == '\t';
 }
 
+// Bytes written through a pointer: QByteArray's own append, called
+// millions of times for a large paste, was much of the reader's time.
+class ByteBuffer
+{
+public:
+    // Room for count more bytes at the end; end() then says where they end.
+    char *room(qsizetype count)
+    {
+        if (m_size + count > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + count));
+        return m_bytes.data() + m_size;
+    }
+    void end(const char *written) { m_size = written - m_bytes.constData(); }
+
+    void append(char byte) { *room(1) = byte, ++m_size; }
+    void append(QByteArrayView bytes)
+    {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QByteArrayView view() const { return QByteArrayView(m_bytes.constData(), m_size); }
+    // Keeps the room for what comes next.
+    void clear() { m_size = 0; }
+
+    QByteArray take()
+    {
+        m_bytes.truncate(std::exchange(m_size, 0));
+        return std::exchange(m_bytes, QByteArray());
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+// Writes a UTF-16 code unit that is no surrogate, or a character beyond
+// the Basic Multilingual Plane, as UTF-8.
+void appendUtf8(ByteBuffer &out, char32_t ch)
+{
+    auto *next = reinterpret_cast<uchar *>(out.room(4));
+    if (ch < 0x80) {
+        *next++ = uchar(ch);
+    } else if (ch < 0x800) {
+        *next++ = uchar(0xC0 | ch >> 6);
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        *next++ = uchar(0xE0 | ch >> 12);
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else {
+        *next++ = uchar(0xF0 | ch >> 18);
+        *next++ = uchar(0x80 | (ch >> 12 & 0x3F));
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    }
+    out.end(reinterpret_cast<char *>(next));
+}
+
 // The decoders of the code pages a document uses, opened once per read.
 // Code pages 932 and 1252 are built in; others use Qt's converters.
 class CodePages
@@ -330,27 +391,26 @@ public:
         }
     }
 
-    void decodeInto(QString &out, QByteArrayView bytes, int codePage)
+    // Appends the bytes, decoded, to out in UTF-8.
+    void decodeInto(ByteBuffer &out, QByteArrayView bytes, int codePage)
     {
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
-            out.append(QLatin1StringView(bytes));
+            out.append(bytes);
             return;
         }
         const int page = readablePage(resolve(codePage));
         if (page == 932) {
-            out.append(Cp932::decode(withoutCutLeadByte(bytes)));
+            const QByteArrayView whole = withoutCutLeadByte(bytes);
+            out.end(Cp932::decodeToUtf8(whole, out.room(3 * whole.size())));
             return;
         }
         if (page == 1252) {
-            out.append(Cp1252::decode(bytes));
+            out.append(Cp1252::decode(bytes).toUtf8());
             return;
         }
-        QStringDecoder &decoder = *namedDecoder(page);
-        const qsizetype start = out.size();
-        out.resize(start + decoder.requiredSpace(bytes.size()));
-        const QChar *end = decoder.appendToBuffer(out.data() + start, bytes);
-        out.truncate(end - out.constData());
-        std::replace(out.begin() + start, out.end(), QChar(kIcuSubstitute), QChar(kReplacement));
+        QString text = namedDecoder(page)->decode(bytes);
+        std::replace(text.begin(), text.end(), QChar(kIcuSubstitute), QChar(kReplacement));
+        out.append(text.toUtf8());
     }
 
 private:
@@ -409,9 +469,9 @@ private:
     std::map<int, QStringDecoder> m_decoders;
 };
 
-// Text that arrives as code page bytes and as UTF-16 units: bytes are kept
-// and decoded in one batch when a unit or the end of the text comes, so
-// that the two bytes of a double-byte character always meet.
+// Text in UTF-8 that arrives as code page bytes and as UTF-16 units: bytes
+// are kept and decoded in one batch when a unit comes or the text is
+// settled, so that the two bytes of a double-byte character always meet.
 class TextBuffer
 {
 public:
@@ -428,12 +488,17 @@ public:
         m_bytes.append(bytes);
     }
 
+    void appendByte(uchar byte)
+    {
+        settleHighSurrogate();
+        m_bytes.append(char(byte));
+    }
+
     void appendUnit(char16_t unit)
     {
         decodeBytes();
         if (QChar::isLowSurrogate(unit) && m_highSurrogate) {
-            m_text.append(QChar(m_highSurrogate));
-            m_text.append(QChar(unit));
+            appendUtf8(m_utf8, QChar::surrogateToUcs4(m_highSurrogate, unit));
             m_highSurrogate = 0;
             return;
         }
@@ -441,16 +506,26 @@ public:
         if (QChar::isHighSurrogate(unit))
             m_highSurrogate = unit;
         else
-            m_text.append(QChar(QChar::isLowSurrogate(unit) ? kReplacement : unit));
+            appendUtf8(m_utf8, QChar::isLowSurrogate(unit) ? kReplacement : unit);
     }
 
-    bool isEmpty() const { return m_text.isEmpty() && m_bytes.isEmpty() && !m_highSurrogate; }
+    // Whether bytes or a high surrogate wait to be settled.
+    bool hasPending() const { return !m_bytes.isEmpty() || m_highSurrogate; }
 
-    QString take()
+    // Decodes what waits: the text is then complete so far.
+    void settle()
     {
         decodeBytes();
         settleHighSurrogate();
-        return std::exchange(m_text, QString());
+    }
+
+    // The bytes of the settled text.
+    qsizetype size() const { return m_utf8.size(); }
+
+    QByteArray take()
+    {
+        settle();
+        return m_utf8.take();
     }
 
 private:
@@ -458,8 +533,8 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        m_codePages.decodeInto(m_text, m_bytes, m_codePage);
-        m_bytes.truncate(0); // keeps the buffer for the next run
+        m_codePages.decodeInto(m_utf8, m_bytes.view(), m_codePage);
+        m_bytes.clear();
     }
 
     // A high surrogate without its low half stands for nothing readable.
@@ -467,15 +542,15 @@ private:
     {
         if (m_highSurrogate) {
             decodeBytes();
-            m_text.append(QChar(kReplacement));
+            appendUtf8(m_utf8, kReplacement);
             m_highSurrogate = 0;
         }
     }
 
     CodePages &m_codePages;
     int m_codePage = kDocumentCodePage;
-    QString m_text;
-    QByteArray m_bytes;
+    ByteBuffer m_utf8;
+    ByteBuffer m_bytes;
     char16_t m_highSurrogate = 0;
 };
 
@@ -491,6 +566,11 @@ struct CharFormat
     bool strike = false;
 
     bool operator==(const CharFormat &) const = default;
+    friend size_t qHash(const CharFormat &format, size_t seed = 0)
+    {
+        return qHashMulti(seed, format.color, format.halfPoints, format.font, format.bold,
+                          format.italic, format.underline, format.strike);
+    }
 };
 
 // What \af, \afs, \ab and \ai give double-byte text (after \dbch), as
@@ -529,7 +609,7 @@ public:
     {
     }
 
-    QList<RtfRun> read();
+    RtfText read();
 
 private:
     void pushGroup();
@@ -549,11 +629,15 @@ private:
     bool skipFallback();
     void textUnit(char16_t unit);
     void ensureRun();
+    bool isRunEmpty() const;
     void closeRun();
+    int formatIndex(const CharFormat &format);
+    void forgetResolvedFormats();
+    void setDefaultFont(int font);
     void startFont(int number);
     void finishFont();
     void finishColor();
-    int codePageOf(int font) const;
+    int codePageOf(int font);
     RtfCharFormat resolve(const CharFormat &format) const;
 
     const uchar *m_pos;
@@ -578,12 +662,28 @@ private:
     int m_blue = 0;
     bool m_colorGiven = false;
 
-    QList<RtfRun> m_runs;
+    // The text of every run so far; the open run is its end from m_runStart.
+    TextBuffer m_text { m_codePages };
+    qsizetype m_runStart = 0;
     CharFormat m_runFormat;
-    TextBuffer m_run { m_codePages };
+    // Something the format of new text depends on may have changed.
+    bool m_formatChanged = true;
+    RtfText m_result;
+    QHash<RtfCharFormat, int> m_formatIndexes;
+    // The index of each format already resolved against the current tables.
+    QHash<CharFormat, int> m_resolvedFormats;
+    struct RecentFormat
+    {
+        CharFormat format;
+        int index = -1;
+    };
+    std::array<RecentFormat, 2> m_recentFormats;
+    // The font whose code page was asked for last, under the current tables.
+    std::optional<int> m_lastFont;
+    int m_lastFontCodePage = kDocumentCodePage;
 };
 
-QList<RtfRun> Parser::read()
+RtfText Parser::read()
 {
     while (m_pos < m_end) {
         switch (*m_pos) {
@@ -610,7 +710,8 @@ QList<RtfRun> Parser::read()
     }
     finishFont();
     closeRun();
-    return m_runs;
+    m_result.utf8 = m_text.take();
+    return std::move(m_result);
 }
 
 void Parser::pushGroup()
@@ -636,6 +737,7 @@ void Parser::popGroup()
     else if (m_state.destination == Destination::ColorTable && m_colorGiven)
         finishColor();
     m_state = m_stack.takeLast();
+    m_formatChanged = true;
 }
 
 void Parser::readControl()
@@ -695,6 +797,7 @@ void Parser::readControlWord()
     // A control word ends the fallback of a \u, so a missing fallback
     // never swallows the text after it.
     m_skip = 0;
+    m_formatChanged = true;
     if (name.size() <= kMaxKeywordLength)
         apply(keywords().value(name), hasParameter, int(negative ? -value : value));
 }
@@ -758,7 +861,7 @@ void Parser::readBodyText()
         return;
     }
     ensureRun();
-    m_run.appendBytes(QByteArrayView(start, m_pos - start));
+    m_text.appendBytes(QByteArrayView(start, m_pos - start));
 }
 
 void Parser::readFontNameText()
@@ -819,7 +922,7 @@ void Parser::apply(Keyword keyword, bool hasParameter, int parameter)
     else if (keyword.action == Action::AnsiCodePage && parameter > 0)
         m_codePages.setDocumentCodePage(parameter);
     else if (keyword.action == Action::DefaultFont)
-        m_defaultFont = parameter;
+        setDefaultFont(parameter);
     else
         applyFormatKeyword(keyword.action, hasParameter, parameter);
 }
@@ -950,13 +1053,13 @@ void Parser::symbolByte(uchar byte)
 {
     if (m_state.destination == Destination::FontTable) {
         if (m_fontOpen && isTextByte(byte) && !skipFallback())
-            m_fontName.appendBytes(QByteArrayView(&byte, 1));
+            m_fontName.appendByte(byte);
         return;
     }
     if (m_state.destination != Destination::Text || skipFallback() || !isTextByte(byte))
         return;
     ensureRun();
-    m_run.appendBytes(QByteArrayView(&byte, 1));
+    m_text.appendByte(byte);
 }
 
 void Parser::textUnit(char16_t unit)
@@ -969,7 +1072,7 @@ void Parser::textUnit(char16_t unit)
     if (m_state.destination != Destination::Text || skipFallback())
         return;
     ensureRun();
-    m_run.appendUnit(unit);
+    m_text.appendUnit(unit);
 }
 
 bool Parser::skipFallback()
@@ -980,29 +1083,81 @@ bool Parser::skipFallback()
     return true;
 }
 
+// Called for every piece of text: the format is worked out again only when
+// a control word or the end of a group may have changed it.
 void Parser::ensureRun()
 {
+    if (!m_formatChanged && !isRunEmpty())
+        return;
+    m_formatChanged = false;
     const CharFormat format = currentFormat();
-    if (format == m_runFormat && !m_run.isEmpty())
+    if (format == m_runFormat && !isRunEmpty())
         return;
     closeRun();
     m_runFormat = format;
-    m_run.setCodePage(codePageOf(m_runFormat.font));
+    m_text.setCodePage(codePageOf(m_runFormat.font));
+}
+
+bool Parser::isRunEmpty() const
+{
+    return m_text.size() == m_runStart && !m_text.hasPending();
 }
 
 void Parser::closeRun()
 {
-    if (m_run.isEmpty())
+    if (isRunEmpty())
         return;
+    m_text.settle();
+    const qsizetype length = m_text.size() - m_runStart;
+    m_runStart = m_text.size();
     // Bytes that decode to nothing (a lone lead byte) leave no run.
-    QString text = m_run.take();
-    if (text.isEmpty())
+    if (length == 0)
         return;
-    RtfCharFormat format = resolve(m_runFormat);
-    if (!m_runs.isEmpty() && m_runs.last().format == format)
-        m_runs.last().text += text;
+    const int format = formatIndex(m_runFormat);
+    if (!m_result.runs.isEmpty() && m_result.runs.last().format == format)
+        m_result.runs.last().length += length;
     else
-        m_runs.append({ std::move(text), std::move(format) });
+        m_result.runs.append({ length, format });
+}
+
+// Formats that resolve alike share an index, so that runs compare by index.
+// Runs mostly alternate between a few formats: the last two are tried first.
+int Parser::formatIndex(const CharFormat &format)
+{
+    for (const RecentFormat &recent : m_recentFormats) {
+        if (recent.index >= 0 && recent.format == format)
+            return recent.index;
+    }
+    int index;
+    if (const auto found = m_resolvedFormats.constFind(format); found != m_resolvedFormats.cend()) {
+        index = *found;
+    } else {
+        RtfCharFormat resolved = resolve(format);
+        index = m_formatIndexes.value(resolved, -1);
+        if (index < 0) {
+            index = int(m_result.formats.size());
+            m_formatIndexes.insert(resolved, index);
+            m_result.formats.append(std::move(resolved));
+        }
+        m_resolvedFormats.insert(format, index);
+    }
+    m_recentFormats[1] = m_recentFormats[0];
+    m_recentFormats[0] = { format, index };
+    return index;
+}
+
+// The font and color tables changed: formats resolve anew.
+void Parser::forgetResolvedFormats()
+{
+    m_resolvedFormats.clear();
+    m_recentFormats.fill({});
+    m_lastFont.reset();
+}
+
+void Parser::setDefaultFont(int font)
+{
+    m_defaultFont = font;
+    forgetResolvedFormats();
 }
 
 void Parser::startFont(int number)
@@ -1019,7 +1174,9 @@ void Parser::finishFont()
     if (!m_fontOpen)
         return;
     m_fontOpen = false;
-    m_fonts.insert(m_fontNumber, { m_fontName.take().trimmed(), m_fontCodePage });
+    m_fonts.insert(m_fontNumber,
+                   { QString::fromUtf8(m_fontName.take()).trimmed(), m_fontCodePage });
+    forgetResolvedFormats();
 }
 
 void Parser::finishColor()
@@ -1028,12 +1185,17 @@ void Parser::finishColor()
                                  : std::nullopt);
     m_red = m_green = m_blue = 0;
     m_colorGiven = false;
+    forgetResolvedFormats();
 }
 
-int Parser::codePageOf(int font) const
+int Parser::codePageOf(int font)
 {
-    const auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
-    return it == m_fonts.cend() ? kDocumentCodePage : it->codePage;
+    if (m_lastFont != font) {
+        const auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
+        m_lastFontCodePage = it == m_fonts.cend() ? kDocumentCodePage : it->codePage;
+        m_lastFont = font;
+    }
+    return m_lastFontCodePage;
 }
 
 RtfCharFormat Parser::resolve(const CharFormat &format) const
@@ -1052,7 +1214,7 @@ RtfCharFormat Parser::resolve(const CharFormat &format) const
 
 } // namespace
 
-QList<RtfRun> RtfReader::read(QByteArrayView rtf)
+RtfText RtfReader::read(QByteArrayView rtf)
 {
     return Parser(rtf).read();
 }

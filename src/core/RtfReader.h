@@ -2,7 +2,9 @@
 
 #include "Color.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,22 +21,38 @@ struct RtfCharFormat
     bool strike = false;
 
     bool operator==(const RtfCharFormat &) const = default;
+    friend size_t qHash(const RtfCharFormat &format, size_t seed = 0)
+    {
+        return qHashMulti(seed, format.color.value_or(Color(-1)), format.color.has_value(),
+                          format.halfPoints, format.fontName, format.bold, format.italic,
+                          format.underline, format.strike);
+    }
 };
 
-struct RtfRun
+// Pasted rich text as the editor takes it: the text in UTF-8, cut into runs
+// that follow one another from its start, each with the index of its format.
+struct RtfText
 {
-    QString text;
-    RtfCharFormat format;
+    struct Run
+    {
+        qsizetype length; // bytes of utf8
+        int format;
 
-    bool operator==(const RtfRun &) const = default;
+        bool operator==(const Run &) const = default;
+    };
+
+    QByteArray utf8;
+    QList<Run> runs;
+    // Each format once, in the order the runs first take them.
+    QList<RtfCharFormat> formats;
 };
 
 // Reads an RTF document, as the clipboard's text/rtf holds it, into runs of
 // formatted text for the editor's paste. Paragraph and line breaks come out
-// as "\n", tabs as "\t"; adjacent runs never share a format. Malformed input
-// never fails: whatever can be read is returned.
+// as "\n", tabs as "\t"; runs are never empty, and adjacent runs never share
+// a format. Malformed input never fails: whatever can be read is returned.
 class RtfReader
 {
 public:
-    static QList<RtfRun> read(QByteArrayView rtf);
+    static RtfText read(QByteArrayView rtf);
 };

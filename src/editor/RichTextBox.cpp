@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -100,6 +101,84 @@ long codeUnitsOf(const uchar *bytes, long length)
         units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
     return units;
 }
+
+// Copies pasted text run by run with each line break (CR LF, a lone CR or
+// a lone LF) as eol, each run taken on its own, as its text would read.
+// Text that needs no change is not copied.
+class LineBreakCopy
+{
+public:
+    LineBreakCopy(const QByteArray &text, QByteArrayView eol)
+        : m_text(text)
+        , m_eol(eol)
+        , m_from(text.constData())
+        , m_end(m_from + text.size())
+        , m_nextReturn(find(m_from, '\r'))
+        , m_nextLineFeed(find(m_from, '\n'))
+        , m_asIs(m_nextReturn == m_end && (m_nextLineFeed == m_end || eol == "\n"))
+    {
+        if (m_asIs)
+            return;
+        m_out = QByteArray(maxSize(), Qt::Uninitialized);
+        m_next = m_out.data();
+    }
+
+    // What the copy may come to: a line break becomes at most eol.
+    qsizetype maxSize() const
+    {
+        return m_asIs ? m_text.size() : m_text.size() * std::max<qsizetype>(m_eol.size(), 1);
+    }
+
+    // Copies the next run, of length bytes; returns how many it became.
+    qsizetype copyRun(qsizetype length)
+    {
+        const char *const end = m_from + length;
+        if (m_asIs) {
+            m_from = end;
+            return length;
+        }
+        char *const start = m_next;
+        for (const char *lineBreak = std::min(m_nextReturn, m_nextLineFeed); lineBreak < end;
+             lineBreak = std::min(m_nextReturn, m_nextLineFeed)) {
+            m_next = std::copy(m_from, lineBreak, m_next);
+            m_next = std::copy(m_eol.begin(), m_eol.end(), m_next);
+            const bool crLf = *lineBreak == '\r' && lineBreak + 1 < end && lineBreak[1] == '\n';
+            m_from = lineBreak + (crLf ? 2 : 1);
+            if (m_nextReturn < m_from)
+                m_nextReturn = find(m_from, '\r');
+            if (m_nextLineFeed < m_from)
+                m_nextLineFeed = find(m_from, '\n');
+        }
+        m_next = std::copy(m_from, end, m_next);
+        m_from = end;
+        return m_next - start;
+    }
+
+    QByteArray take()
+    {
+        if (m_asIs)
+            return m_text;
+        m_out.truncate(m_next - m_out.constData());
+        return std::move(m_out);
+    }
+
+private:
+    const char *find(const char *from, char c) const
+    {
+        const void *found = std::memchr(from, c, m_end - from);
+        return found ? static_cast<const char *>(found) : m_end;
+    }
+
+    const QByteArray &m_text;
+    const QByteArrayView m_eol;
+    const char *m_from;
+    const char *const m_end;
+    const char *m_nextReturn;
+    const char *m_nextLineFeed;
+    const bool m_asIs;
+    QByteArray m_out;
+    char *m_next = nullptr;
+};
 
 } // namespace
 
@@ -404,10 +483,9 @@ void RichTextBox::insertFromMime(const QMimeData *mime)
         const bool ruleColored
             = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
         if (!ruleColored) {
-            const QList<RtfRun> runs = RtfReader::read(rtf);
-            if (std::any_of(runs.begin(), runs.end(),
-                            [](const RtfRun &run) { return !run.text.isEmpty(); })) {
-                insertRuns(runs);
+            const RtfText pasted = RtfReader::read(rtf);
+            if (!pasted.utf8.isEmpty()) {
+                insertRichText(pasted);
                 return;
             }
         }
@@ -507,21 +585,49 @@ void RichTextBox::keepFormatsOf(long position, long length)
     if (!m_styles.hasAllocated())
         return;
     const QByteArray styles = m_styles.stylesOf(position, length);
-    QList<KeptFormats::Run> runs;
+    KeptFormats kept { true, position, length, 0, {}, {} };
+    constexpr qint32 kUnseen = -2;
+    std::array<qint32, 256> keyOfStyle;
+    keyOfStyle.fill(kUnseen);
     for (qsizetype i = 0; i < length;) {
         qsizetype next = i + 1;
         while (next < length && styles[next] == styles[i])
             ++next;
-        if (const auto key = m_styles.keyOf(uchar(styles[i])))
-            runs.append({ long(i), long(next - i), *key });
+        qint32 &key = keyOfStyle[uchar(styles[i])];
+        if (key == kUnseen) {
+            const auto found = m_styles.keyOf(uchar(styles[i]));
+            key = found ? qint32(kept.keys.size()) : KeptFormats::kNoKey;
+            if (found)
+                kept.keys.append(*found);
+        }
+        kept.append(long(next - i), key);
         i = next;
     }
-    if (runs.isEmpty())
+    if (!kept.hasFormats())
         return;
     const auto *bytes
         = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length));
-    m_keptFormats.append(
-        { true, position, length, qHash(QByteArrayView(bytes, length)), std::move(runs) });
+    kept.hash = qHash(QByteArrayView(bytes, length));
+    m_keptFormats.append(std::move(kept));
+}
+
+// A length beyond what a run holds goes on over further runs.
+void RichTextBox::KeptFormats::append(long bytes, qint32 key)
+{
+    constexpr long kMaxRun = std::numeric_limits<qint32>::max();
+    while (bytes > 0) {
+        if (runs.isEmpty() || runs.last().key != key || runs.last().length == kMaxRun)
+            runs.append({ 0, key });
+        const long added = std::min(bytes, kMaxRun - runs.last().length);
+        runs.last().length += qint32(added);
+        bytes -= added;
+    }
+}
+
+bool RichTextBox::KeptFormats::hasFormats() const
+{
+    return std::any_of(runs.cbegin(), runs.cend(),
+                       [](const Run &run) { return run.key != kNoKey; });
 }
 
 void RichTextBox::restoreStyles(long position, long length, const char *text, bool byUndo)
@@ -533,8 +639,15 @@ void RichTextBox::restoreStyles(long position, long length, const char *text, bo
     for (auto kept = m_keptFormats.crbegin(); kept != m_keptFormats.crend(); ++kept) {
         if (kept->byUndo == byUndo && kept->position == position && kept->length == length
             && kept->hash == hash) {
-            for (const KeptFormats::Run &run : kept->runs)
-                styleBytes(position + run.offset, run.length, m_styles.styleFor(run.key));
+            QList<int> styles;
+            for (const StyleTable::Key &key : kept->keys)
+                styles.append(m_styles.styleFor(key));
+            long offset = position;
+            for (const KeptFormats::Run &run : kept->runs) {
+                if (run.key != KeptFormats::kNoKey)
+                    styleBytes(offset, run.length, styles[run.key]);
+                offset += run.length;
+            }
             m_styles.settle();
             return;
         }
@@ -597,29 +710,41 @@ void RichTextBox::insertPlainText(const QString &text)
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
-// All runs go in as one edit and one undo step, then get their styles in one
-// hand-over.
-void RichTextBox::insertRuns(const QList<RtfRun> &runs)
+// The text goes in as one edit and one undo step, then gets its styles in
+// one hand-over; each format is looked up once, not once per run.
+void RichTextBox::insertRichText(const RtfText &pasted)
 {
-    QByteArray utf8;
-    QByteArray styles;
-    QList<std::pair<long, long>> struck;
-    QList<KeptFormats::Run> kept;
-    const QString eol = lineEnding();
-    for (const RtfRun &run : runs) {
-        const QByteArray bytes = withLineBreaks(run.text, eol).toUtf8();
-        if (bytes.isEmpty())
-            continue;
-        if (run.format.strike)
-            struck.append({ utf8.size(), bytes.size() });
-        const int style = m_styles.styleFor(run.format);
-        if (const auto key = m_styles.keyOf(style))
-            kept.append({ utf8.size(), bytes.size(), *key });
-        utf8 += bytes;
-        styles.append(bytes.size(), char(style));
+    QList<char> styleOfFormat;
+    QList<qint32> keyOfFormat;
+    KeptFormats kept { false, 0, 0, 0, {}, {} };
+    for (const RtfCharFormat &format : pasted.formats) {
+        const int style = m_styles.styleFor(format);
+        styleOfFormat.append(char(style));
+        const auto key = m_styles.keyOf(style);
+        keyOfFormat.append(key ? qint32(kept.keys.size()) : KeptFormats::kNoKey);
+        if (key)
+            kept.keys.append(*key);
     }
-    if (utf8.isEmpty())
-        return;
+    const QByteArray eol = lineEnding().toUtf8();
+    LineBreakCopy copy(pasted.utf8, eol);
+    QByteArray styles(copy.maxSize(), Qt::Uninitialized);
+    QList<std::pair<long, long>> struck;
+    kept.runs.reserve(pasted.runs.size());
+    long offset = 0;
+    for (const RtfText::Run &run : pasted.runs) {
+        const long length = long(copy.copyRun(run.length));
+        std::memset(styles.data() + offset, styleOfFormat.at(run.format), length);
+        if (pasted.formats[run.format].strike) {
+            if (!struck.isEmpty() && struck.last().first + struck.last().second == offset)
+                struck.last().second += length;
+            else
+                struck.append({ offset, length });
+        }
+        kept.append(length, keyOfFormat.at(run.format));
+        offset += length;
+    }
+    const QByteArray utf8 = copy.take();
+    styles.truncate(utf8.size());
 
     SendScintilla(SCI_BEGINUNDOACTION);
     {
@@ -629,11 +754,14 @@ void RichTextBox::insertRuns(const QList<RtfRun> &runs)
         SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
         applyStyles(start, std::move(styles));
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
-        for (const auto &[offset, length] : std::as_const(struck))
-            SendScintilla(SCI_INDICATORFILLRANGE, start + offset, length);
-        if (!kept.isEmpty())
-            m_keptFormats.append(
-                { false, start, long(utf8.size()), qHash(QByteArrayView(utf8)), std::move(kept) });
+        for (const auto &[from, length] : std::as_const(struck))
+            SendScintilla(SCI_INDICATORFILLRANGE, start + from, length);
+        if (kept.hasFormats()) {
+            kept.position = start;
+            kept.length = long(utf8.size());
+            kept.hash = qHash(QByteArrayView(utf8));
+            m_keptFormats.append(std::move(kept));
+        }
     }
     SendScintilla(SCI_ENDUNDOACTION);
     m_styles.settle();

@@ -108,16 +108,24 @@ private:
     // value: Scintilla puts text back without its styles.
     struct KeptFormats
     {
+        // Runs follow one another from position; a paste keeps one for each
+        // of its runs, so they are small.
         struct Run
         {
-            long offset;
-            long length;
-            StyleTable::Key key;
+            qint32 length;
+            qint32 key; // in keys, or kNoKey for text that takes the rule
         };
+        static constexpr qint32 kNoKey = -1;
+
+        // Appends length bytes of key, to the run before when it has the same.
+        void append(long length, qint32 key);
+        bool hasFormats() const;
+
         bool byUndo; // the text of a deletion; else of a rich-text paste, for redo
         long position;
         long length;
         size_t hash;
+        QList<StyleTable::Key> keys;
         QList<Run> runs;
     };
 
@@ -136,7 +144,7 @@ private:
     void onModified(int position, int modificationType, const char *text, int length);
     void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
-    void insertRuns(const QList<RtfRun> &runs);
+    void insertRichText(const RtfText &pasted);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void keepFormatsOf(long position, long length);
