@@ -466,6 +466,17 @@ private slots:
         }
     }
 
+    // A zero-width no-break space that starts the text is a character of
+    // it, not a byte order mark to drop: positions count it.
+    void textKeepsALeadingZeroWidthNoBreakSpace()
+    {
+        RichTextBox box;
+        const QString text = u"\uFEFF<p>あ"_qs;
+        box.setText(text);
+        QCOMPARE(box.Text(), text);
+        QCOMPARE(box.TextLength(), int(text.size()));
+    }
+
     void typedTextTakesTheInsertionStyle()
     {
         RichTextBox box;

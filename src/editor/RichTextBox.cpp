@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QStringDecoder>
 #include <QTimer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -225,7 +226,9 @@ RichTextBox::RichTextBox(QWidget *parent)
 
 QString RichTextBox::Text() const
 {
-    return QString::fromUtf8(utf8());
+    // QString::fromUtf8 would drop a leading U+FEFF, a character of the text.
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+        .decode(utf8());
 }
 
 QByteArrayView RichTextBox::utf8() const
