@@ -133,6 +133,11 @@ RichTextBox::RichTextBox(QWidget *parent)
     setBackColor(m_backColor);
     setStyleColors(m_textColor, m_tagColor);
 
+    // QsciScintilla answers every caret move with the caret's column, counted
+    // from its line's start, for cursorPositionChanged and brace matching:
+    // the editor uses neither, and on a line of megabytes that count is what
+    // a key or End waits for.
+    disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int)));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     // After the first paint, so that the window shows without waiting for it.
     connect(

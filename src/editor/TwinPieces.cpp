@@ -147,6 +147,67 @@ long pieceEnd(const Masks &masks, long piece, long runEnd)
     return (atBreak & takeBreak) | (atLimit & ~takeBreak);
 }
 
+// Bit i: the parity of bits 0 to i.
+quint64 prefixParity(quint64 bits)
+{
+    for (uint shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
+// Whether more than a piece of zeros follow each other in bits.
+bool hasLongGap(quint64 zeros)
+{
+    static_assert(TwinPieces::kPieceBytes == 24);
+    zeros &= zeros >> 1;
+    zeros &= zeros >> 2;
+    zeros &= zeros >> 4;
+    const quint64 eight = zeros;
+    zeros &= zeros >> 8;
+    return (zeros & eight >> 16) != 0;
+}
+
+// Where the pieces that start at piece end, as many as one read of the masks
+// shows, when no two possible ends there are more than a piece apart: then
+// each is an end, and the pieces need no walk one by one. Bit i of twins:
+// the byte at piece + i is in the second, fourth ... of them. The piece that
+// starts at the end returned is in twins too; piece itself is returned when
+// the ends are too far apart.
+long piecesEnd(const Masks &masks, long piece, long runEnd, quint64 &twins)
+{
+    const long window = std::min<long>(kBitsRead, runEnd - piece);
+    quint64 starts = (bitsFrom(masks.breaks, piece) << 1 | 1) & lowBits(window);
+    if (window < kBitsRead)
+        starts |= quint64(1) << window;
+    const long last = 63 - long(qCountLeadingZeroBits(starts));
+    if (last == 0 || hasLongGap(~starts & lowBits(last)))
+        return piece;
+    twins = ~prefixParity(starts);
+    return piece + last;
+}
+
+// Stores count bytes of style, or of its twin where twins has a bit, and up
+// to fifteen more.
+void storeTwins(char *out, quint64 twins, long count, char style)
+{
+#ifdef ZELK_SSE2
+    const __m128i base = _mm_set1_epi8(style);
+    const __m128i offset = _mm_set1_epi8(char(StyleTable::kTwinOffset));
+    const __m128i select = _mm_set1_epi64x(qint64(0x8040201008040201));
+    constexpr quint64 kEveryByte = 0x0101010101010101;
+    for (long i = 0; i < count; i += 16, twins >>= 16) {
+        const __m128i spread = _mm_set_epi64x(qint64((twins >> 8 & 0xFF) * kEveryByte),
+                                              qint64((twins & 0xFF) * kEveryByte));
+        const __m128i isTwin = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_add_epi8(base, _mm_and_si128(isTwin, offset)));
+    }
+#else
+    for (long i = 0; i < count; ++i)
+        out[i] = char(style + (twins >> i & 1) * StyleTable::kTwinOffset);
+#endif
+}
+
 } // namespace
 
 void TwinPieces::cut(const uchar *text, char *styles, long length)
@@ -334,20 +395,31 @@ void TwinPieces::cutRun(long start, long end)
     char styles[2][kStoreBytes];
     std::memset(styles[0], out[start], kStoreBytes);
     std::memset(styles[1], out[start] + StyleTable::kTwinOffset, kStoreBytes);
-    // Each piece is stored whole, beyond its end too, and the next piece
-    // stores over that; the styles after the run are put back.
+    // Each piece, or the pieces that one read of the masks shows, is stored
+    // whole, beyond its end too, and the next stores over that; the styles
+    // after the run are put back.
     const bool storeWhole = end + kStoreBytes <= m_length;
     char after[kStoreBytes];
     if (storeWhole)
         std::memcpy(after, out + end, kStoreBytes);
     int twin = 0;
-    for (long piece = start; piece < end; twin ^= 1) {
+    for (long piece = start; piece < end;) {
+        quint64 twins = 0;
+        const long last = storeWhole ? piecesEnd(masks, piece, end, twins) : piece;
+        if (last > piece) {
+            twins ^= -quint64(twin);
+            storeTwins(out + piece, twins, last - piece, styles[0][0]);
+            twin = int(twins >> (last - piece) & 1);
+            piece = last;
+            continue;
+        }
         const long next = pieceEnd(masks, piece, end);
         if (storeWhole && next - piece <= kStoreBytes)
             std::memcpy(out + piece, styles[twin], kStoreBytes);
         else
             std::memset(out + piece, styles[twin][0], next - piece);
         piece = next;
+        twin ^= 1;
     }
     if (storeWhole)
         std::memcpy(out + end, after, kStoreBytes);
