@@ -30,19 +30,16 @@ bool isContinuation(uchar byte)
 
 // Whether lead, second and third are the UTF-8 of a character drawn alone:
 // U+3000-U+30FF but for its combining marks, U+3400-U+9FFF and
-// U+FF01-U+FFEF.
+// U+FF00-U+FFEF. The text is valid UTF-8: such a lead starts three bytes.
 bool isTripleAlone(uchar lead, uchar second, uchar third)
 {
-    if (!isContinuation(second) || !isContinuation(third))
-        return false;
     if (lead == 0xE3) {
         const bool marks = (second == 0x80 && third >= 0xAA && third <= 0xAF)
             || (second == 0x82 && (third == 0x99 || third == 0x9A));
         return (second <= 0x83 || second >= 0x90) && !marks;
     }
     if (lead == 0xEF)
-        return (second >= 0xBC && second <= 0xBE && !(second == 0xBC && third == 0x80))
-            || (second == 0xBF && third <= 0xAF);
+        return (second >= 0xBC && second <= 0xBE) || (second == 0xBF && third <= 0xAF);
     return lead >= 0xE4 && lead <= 0xE9;
 }
 
@@ -52,10 +49,13 @@ __m128i bytesEqual(__m128i bytes, uchar value)
     return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(value)));
 }
 
+// Whether each byte is from low to high: one subtraction wraps the others
+// round above high - low.
 __m128i bytesWithin(__m128i bytes, uchar low, uchar high)
 {
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(char(low))), bytes),
-                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(char(high))), bytes));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(low)));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(char(high - low))),
+                          _mm_setzero_si128());
 }
 
 // As isAsciiAlone, sixteen bytes at once.
@@ -65,8 +65,8 @@ __m128i asciiAloneIn(__m128i bytes)
                          _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
 }
 
-// As isTripleAlone, sixteen triples at once; third's continuation is known.
-__m128i triplesAloneIn(__m128i lead, __m128i second, __m128i third, __m128i thirdContinues)
+// As isTripleAlone, sixteen triples at once.
+__m128i triplesAloneIn(__m128i lead, __m128i second, __m128i third)
 {
     const __m128i marks
         = _mm_or_si128(_mm_and_si128(bytesEqual(second, 0x80), bytesWithin(third, 0xAA, 0xAF)),
@@ -75,14 +75,9 @@ __m128i triplesAloneIn(__m128i lead, __m128i second, __m128i third, __m128i thir
                                           bytesEqual(lead, 0xE3));
     const __m128i fullWidth = _mm_and_si128(
         bytesEqual(lead, 0xEF),
-        _mm_or_si128(
-            _mm_andnot_si128(_mm_and_si128(bytesEqual(second, 0xBC), bytesEqual(third, 0x80)),
-                             bytesWithin(second, 0xBC, 0xBE)),
-            _mm_and_si128(bytesEqual(second, 0xBF), bytesWithin(third, 0x80, 0xAF))));
-    const __m128i ideographs = bytesWithin(lead, 0xE4, 0xE9);
-    const __m128i secondContinues = bytesWithin(second, 0x80, 0xBF);
-    return _mm_and_si128(_mm_or_si128(_mm_or_si128(kana, fullWidth), ideographs),
-                         _mm_and_si128(secondContinues, thirdContinues));
+        _mm_or_si128(bytesWithin(second, 0xBC, 0xBE),
+                     _mm_and_si128(bytesEqual(second, 0xBF), bytesWithin(third, 0x80, 0xAF))));
+    return _mm_or_si128(_mm_or_si128(kana, fullWidth), bytesWithin(lead, 0xE4, 0xE9));
 }
 #endif
 
@@ -278,8 +273,7 @@ void TwinPieces::findBreaks()
             const __m128i continues = _mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation);
             continuations |= bitsOf(continues) << i;
             asciiAlone |= bitsOf(asciiAloneIn(here)) << i;
-            triplesAlone |= bitsOf(triplesAloneIn(loadBytes(bytes - 2), loadBytes(bytes - 1), here,
-                                                  continues))
+            triplesAlone |= bitsOf(triplesAloneIn(loadBytes(bytes - 2), loadBytes(bytes - 1), here))
                 << i;
         }
         m_breaks[at / 64] = breaks;
