@@ -598,6 +598,37 @@ private slots:
         QCOMPARE(styles(box), ruleStylesCut(text, tags));
     }
 
+    void typedRunsArePiecedAsARestyleWould_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("words and sentences")
+            << u"Web ページの作成と HTML の編集、今日はいい天気ですね。"_qs.repeated(3);
+        QTest::newRow("combining marks")
+            << u"cafe\u0301 ka\u3099ki\u302Ana か\u3099"_qs.repeated(4);
+        QTest::newRow("an Arabic word") << u"abc مرحبا بالعالم def "_qs.repeated(3);
+    }
+    // Typed key by key, a long run changes style where a restyle of it
+    // would, once past its first piece: that one grew before the run was
+    // long and stays whole.
+    void typedRunsArePiecedAsARestyleWould()
+    {
+        QFETCH(QString, text);
+        const QString firstPiece = QString(24, u'x') + u" "_qs;
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        for (const QChar ch : firstPiece + text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&box, &press);
+        }
+        QCOMPARE(box.Text(), firstPiece + text);
+
+        const QList<int> typed = styles(box);
+        const QList<int> restyled = ruleStylesCut(box.Text(), kTags);
+        for (qsizetype i = firstPiece.size() + 1; i < typed.size(); ++i)
+            QCOMPARE(typed[i] != typed[i - 1], restyled[i] != restyled[i - 1]);
+    }
+
     void restyleRangeStylesEachCharacterOfTheRange()
     {
         RichTextBox box;
