@@ -117,19 +117,36 @@ void startFresh(RichTextBox &box, const QString &text)
 // into pieces that end after a space, an ideographic comma or full stop, or
 // once 24 bytes and the rest of their character are in; every second piece
 // takes the twin style.
+// Characters no font shapes with their neighbours.
+bool isDrawnAlone(char32_t ch)
+{
+    return (ch >= 0x20 && ch < 0x7F)
+        || (ch >= 0x3000 && ch <= 0x30FF && !(ch >= 0x302A && ch <= 0x302F) && ch != 0x3099
+            && ch != 0x309A)
+        || (ch >= 0x3400 && ch <= 0x9FFF) || (ch >= 0xFF01 && ch <= 0xFFEF);
+}
+
 QList<int> ruleStylesCut(const QString &text, const QString &tags)
 {
     const QList<uint> tagCharacters = tags.toUcs4();
     QByteArray utf8;
     QList<int> result;
+    // Per byte: whether a character drawn alone ends after it, or starts at it.
+    QList<bool> endsAlone;
+    QList<bool> startsAlone;
     for (const char32_t ch : text.toUcs4()) {
         const QByteArray bytes = QString::fromUcs4(&ch, 1).toUtf8();
         utf8 += bytes;
         result.append(QList<int>(bytes.size(), tagCharacters.contains(ch) ? 1 : 0));
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            endsAlone.append(i == bytes.size() - 1 && isDrawnAlone(ch));
+            startsAlone.append(i == 0 && isDrawnAlone(ch));
+        }
     }
     const auto endsPiece = [&](qsizetype piece, qsizetype end) {
         const QByteArrayView last = QByteArrayView(utf8).sliced(piece, end - piece);
-        return last.endsWith(' ') || last.endsWith("\u3001") || last.endsWith("\u3002");
+        return last.endsWith(' ') || last.endsWith("\u3001") || last.endsWith("\u3002")
+            || (endsAlone[end - 1] && end < startsAlone.size() && startsAlone[end]);
     };
     for (qsizetype run = 0; run < result.size();) {
         qsizetype runEnd = run + 1;
@@ -571,6 +588,14 @@ private slots:
         QTest::newRow("many tag characters of several bytes")
             << u"あア亜＜Ωé😀ー一、ｶ"_qs << mixedText(2000);
         QTest::newRow("mixed text") << u"<>/=＜😀 "_qs << mixedText(4000);
+        QTest::newRow("combining marks stay with their letters")
+            << kTags << u"cafe\u0301 ka\u3099ki\u302Ana"_qs.repeated(12) + u"<"_qs;
+        QTest::newRow("kana with a combining voiced mark")
+            << kTags << u"か\u3099き\u309Aくｶﾞﾞ"_qs.repeated(12);
+        QTest::newRow("an Arabic word in a long run")
+            << kTags << u"abc مرحبا بالعالم def"_qs.repeated(8);
+        QTest::newRow("emoji with a variation selector")
+            << kTags << u"a\u2764\uFE0Fb😀\u200D😀c"_qs.repeated(10);
     }
     void ruleStylesAreThoseOfTheRuleCutIntoPieces()
     {
@@ -582,6 +607,37 @@ private slots:
         box.setText(text);
         box.restyleByRule(0, box.TextLength(), TagSet(tags), kText, kTag);
         QCOMPARE(styles(box), ruleStylesCut(text, tags));
+    }
+
+    void typedRunsArePiecedAsARestyleWould_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("words and sentences")
+            << u"Web ページの作成と HTML の編集、今日はいい天気ですね。"_qs.repeated(3);
+        QTest::newRow("combining marks")
+            << u"cafe\u0301 ka\u3099ki\u302Ana か\u3099"_qs.repeated(4);
+        QTest::newRow("an Arabic word") << u"abc مرحبا بالعالم def "_qs.repeated(3);
+    }
+    // Typed key by key, a long run changes style where a restyle of it
+    // would, once past its first piece: that one grew before the run was
+    // long and stays whole.
+    void typedRunsArePiecedAsARestyleWould()
+    {
+        QFETCH(QString, text);
+        const QString firstPiece = QString(24, u'x') + u" "_qs;
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        for (const QChar ch : firstPiece + text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&box, &press);
+        }
+        QCOMPARE(box.Text(), firstPiece + text);
+
+        const QList<int> typed = styles(box);
+        const QList<int> restyled = ruleStylesCut(box.Text(), kTags);
+        for (qsizetype i = firstPiece.size() + 1; i < typed.size(); ++i)
+            QCOMPARE(typed[i] != typed[i - 1], restyled[i] != restyled[i - 1]);
     }
 
     void restyleRangeStylesEachCharacterOfTheRange()

@@ -44,8 +44,9 @@ constexpr int kPastedStrikeIndicator = QsciScintillaBase::INDIC_CONTAINER + 1;
 // only of pieces shorter than 30 bytes: a longer run of one style is shaped
 // anew, in pieces of 100 bytes, on every change of its line, which freezes
 // the window on a line of megabytes. Long runs of the text and tag styles
-// therefore alternate, every few bytes, with a twin style alike in every
-// attribute, so that Scintilla sees short pieces it measures once.
+// therefore alternate, every few bytes or every character, with a twin style
+// alike in every attribute, so that Scintilla sees short pieces it measures
+// once.
 constexpr int kTwinOffset = StyleTable::kTwinOffset;
 constexpr long kPieceBytes = TwinPieces::kPieceBytes;
 // Enough measured pieces for a long line of text that does not repeat.
@@ -212,6 +213,11 @@ RichTextBox::RichTextBox(QWidget *parent)
     setBackColor(m_backColor);
     setStyleColors(m_textColor, m_tagColor);
 
+    // QsciScintilla answers every caret move with the caret's column, counted
+    // from its line's start, for cursorPositionChanged and brace matching:
+    // the editor uses neither, and on a line of megabytes that count is what
+    // a key or End waits for.
+    disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int)));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     // After the first paint, so that the window shows without waiting for it.
     connect(
@@ -669,8 +675,9 @@ void RichTextBox::styleByRule(long start, long length)
 }
 
 // A typed character extends the text or tag piece before it, or, in a long
-// run, starts the next piece once that one is long enough or ends a word,
-// as applyStyles would have cut the run.
+// run, starts the next piece once that one is long enough or ends a word, or
+// when it and the character before are both drawn alone, as applyStyles
+// would have cut the run.
 int RichTextBox::typedStyle(long position, int style) const
 {
     if (style >= kTwinOffset || position <= 0)
@@ -692,10 +699,14 @@ int RichTextBox::typedStyle(long position, int style) const
     long piece = position - 1;
     while (piece > 0 && position - piece < kPieceBytes && styleAt(piece - 1) == before)
         --piece;
-    const auto *bytes = reinterpret_cast<const uchar *>(
-        SendScintilla(SCI_GETRANGEPOINTER, piece, position - piece));
-    const bool pieceDone
-        = position - piece >= kPieceBytes || TwinPieces::endsPiece(bytes, position - piece, 0);
+    // With the characters either side of position, to tell whether both are
+    // drawn alone.
+    const long from = std::max(0L, std::min(piece, position - 3));
+    const long to = std::min(position + 3, long(SendScintilla(SCI_GETLENGTH)));
+    const auto *bytes
+        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, to - from));
+    const bool pieceDone = position - piece >= kPieceBytes
+        || TwinPieces::endsPiece(bytes, position - from, piece - from, to - from);
     if (!pieceDone)
         return before;
     return before == style ? style + kTwinOffset : style;

@@ -15,6 +15,72 @@ constexpr uchar kIdeographicSecond = 0x80;
 // The last bytes of U+3001 and U+3002.
 constexpr uchar kComma = 0x81;
 constexpr uchar kFullStop = 0x82;
+// Printable ASCII, and kana, CJK symbols and ideographs and full-width forms
+// are each drawn alone, not shaped with their neighbours: a cut between two
+// of them changes nothing on screen.
+bool isAsciiAlone(uchar byte)
+{
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+bool isContinuation(uchar byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Whether lead, second and third are the UTF-8 of a character drawn alone:
+// U+3000-U+30FF but for its combining marks, U+3400-U+9FFF and
+// U+FF00-U+FFEF. The text is valid UTF-8: such a lead starts three bytes.
+bool isTripleAlone(uchar lead, uchar second, uchar third)
+{
+    if (lead == 0xE3) {
+        const bool marks = (second == 0x80 && third >= 0xAA && third <= 0xAF)
+            || (second == 0x82 && (third == 0x99 || third == 0x9A));
+        return (second <= 0x83 || second >= 0x90) && !marks;
+    }
+    if (lead == 0xEF)
+        return (second >= 0xBC && second <= 0xBE) || (second == 0xBF && third <= 0xAF);
+    return lead >= 0xE4 && lead <= 0xE9;
+}
+
+#ifdef ZELK_SSE2
+__m128i bytesEqual(__m128i bytes, uchar value)
+{
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(value)));
+}
+
+// Whether each byte is from low to high: one subtraction wraps the others
+// round above high - low.
+__m128i bytesWithin(__m128i bytes, uchar low, uchar high)
+{
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(low)));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(char(high - low))),
+                          _mm_setzero_si128());
+}
+
+// As isAsciiAlone, sixteen bytes at once.
+__m128i asciiAloneIn(__m128i bytes)
+{
+    return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)),
+                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+}
+
+// As isTripleAlone, sixteen triples at once.
+__m128i triplesAloneIn(__m128i lead, __m128i second, __m128i third)
+{
+    const __m128i marks
+        = _mm_or_si128(_mm_and_si128(bytesEqual(second, 0x80), bytesWithin(third, 0xAA, 0xAF)),
+                       _mm_and_si128(bytesEqual(second, 0x82), bytesWithin(third, 0x99, 0x9A)));
+    const __m128i kana = _mm_andnot_si128(_mm_or_si128(bytesWithin(second, 0x84, 0x8F), marks),
+                                          bytesEqual(lead, 0xE3));
+    const __m128i fullWidth = _mm_and_si128(
+        bytesEqual(lead, 0xEF),
+        _mm_or_si128(bytesWithin(second, 0xBC, 0xBE),
+                     _mm_and_si128(bytesEqual(second, 0xBF), bytesWithin(third, 0x80, 0xAF))));
+    return _mm_or_si128(_mm_or_si128(kana, fullWidth), bytesWithin(lead, 0xE4, 0xE9));
+}
+#endif
+
 // Longer than any piece of valid UTF-8: a piece is styled by one store of
 // this many bytes.
 constexpr long kStoreBytes = 32;
@@ -76,6 +142,67 @@ long pieceEnd(const Masks &masks, long piece, long runEnd)
     return (atBreak & takeBreak) | (atLimit & ~takeBreak);
 }
 
+// Bit i: the parity of bits 0 to i.
+quint64 prefixParity(quint64 bits)
+{
+    for (uint shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
+// Whether more than a piece of zeros follow each other in bits.
+bool hasLongGap(quint64 zeros)
+{
+    static_assert(TwinPieces::kPieceBytes == 24);
+    zeros &= zeros >> 1;
+    zeros &= zeros >> 2;
+    zeros &= zeros >> 4;
+    const quint64 eight = zeros;
+    zeros &= zeros >> 8;
+    return (zeros & eight >> 16) != 0;
+}
+
+// Where the pieces that start at piece end, as many as one read of the masks
+// shows, when no two possible ends there are more than a piece apart: then
+// each is an end, and the pieces need no walk one by one. Bit i of twins:
+// the byte at piece + i is in the second, fourth ... of them. The piece that
+// starts at the end returned is in twins too; piece itself is returned when
+// the ends are too far apart.
+long piecesEnd(const Masks &masks, long piece, long runEnd, quint64 &twins)
+{
+    const long window = std::min<long>(kBitsRead, runEnd - piece);
+    quint64 starts = (bitsFrom(masks.breaks, piece) << 1 | 1) & lowBits(window);
+    if (window < kBitsRead)
+        starts |= quint64(1) << window;
+    const long last = 63 - long(qCountLeadingZeroBits(starts));
+    if (last == 0 || hasLongGap(~starts & lowBits(last)))
+        return piece;
+    twins = ~prefixParity(starts);
+    return piece + last;
+}
+
+// Stores count bytes of style, or of its twin where twins has a bit, and up
+// to fifteen more.
+void storeTwins(char *out, quint64 twins, long count, char style)
+{
+#ifdef ZELK_SSE2
+    const __m128i base = _mm_set1_epi8(style);
+    const __m128i offset = _mm_set1_epi8(char(StyleTable::kTwinOffset));
+    const __m128i select = _mm_set1_epi64x(qint64(0x8040201008040201));
+    constexpr quint64 kEveryByte = 0x0101010101010101;
+    for (long i = 0; i < count; i += 16, twins >>= 16) {
+        const __m128i spread = _mm_set_epi64x(qint64((twins >> 8 & 0xFF) * kEveryByte),
+                                              qint64((twins & 0xFF) * kEveryByte));
+        const __m128i isTwin = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_add_epi8(base, _mm_and_si128(isTwin, offset)));
+    }
+#else
+    for (long i = 0; i < count; ++i)
+        out[i] = char(style + (twins >> i & 1) * StyleTable::kTwinOffset);
+#endif
+}
+
 } // namespace
 
 void TwinPieces::cut(const uchar *text, char *styles, long length)
@@ -90,6 +217,8 @@ TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
     , m_changes(length / 64 + 2, ~quint64(0))
     , m_breaks(length / 64 + 2)
     , m_continuations(length / 64 + 2)
+    , m_asciiAlone(length / 64 + 2)
+    , m_triplesAlone(length / 64 + 2)
 {
     findChanges();
     findBreaks();
@@ -130,6 +259,8 @@ void TwinPieces::findBreaks()
     for (; at + 64 <= m_length; at += 64) {
         quint64 breaks = 0;
         quint64 continuations = 0;
+        quint64 asciiAlone = 0;
+        quint64 triplesAlone = 0;
         for (int i = 0; i < 64; i += 16) {
             // With the byte before and the two before each.
             const uchar *bytes = m_text + at + i;
@@ -139,14 +270,20 @@ void TwinPieces::findBreaks()
                 _mm_and_si128(_mm_cmpeq_epi8(loadBytes(bytes - 1), second),
                               _mm_cmpeq_epi8(loadBytes(bytes - 2), lead)));
             breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
-            continuations |= bitsOf(_mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation))
+            const __m128i continues = _mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation);
+            continuations |= bitsOf(continues) << i;
+            asciiAlone |= bitsOf(asciiAloneIn(here)) << i;
+            triplesAlone |= bitsOf(triplesAloneIn(loadBytes(bytes - 2), loadBytes(bytes - 1), here))
                 << i;
         }
         m_breaks[at / 64] = breaks;
         m_continuations[at / 64] = continuations;
+        m_asciiAlone[at / 64] = asciiAlone;
+        m_triplesAlone[at / 64] = triplesAlone;
     }
 #endif
     findOneByOne(at, m_length, &TwinPieces::findBreakAt);
+    findCutsBetweenAlone();
     for (std::vector<quint64> *masks : { &m_breaks, &m_continuations }) {
         for (quint64 &word : *masks)
             word = qToLittleEndian(word);
@@ -174,8 +311,25 @@ void TwinPieces::findBreakAt(long at)
         || (at >= 2 && (byte == kComma || byte == kFullStop) && m_text[at - 1] == kIdeographicSecond
             && m_text[at - 2] == kIdeographicLead))
         m_breaks[word] |= bit;
-    if ((byte & 0xC0) == 0x80)
+    if (isContinuation(byte))
         m_continuations[word] |= bit;
+    if (isAsciiAlone(byte))
+        m_asciiAlone[word] |= bit;
+    if (at >= 2 && isTripleAlone(m_text[at - 2], m_text[at - 1], byte))
+        m_triplesAlone[word] |= bit;
+}
+
+// A piece may also end between two characters drawn alone: after the last
+// byte of one, where the next starts.
+void TwinPieces::findCutsBetweenAlone()
+{
+    for (std::size_t word = 0; word + 1 < m_breaks.size(); ++word) {
+        const quint64 ascii = m_asciiAlone[word];
+        const quint64 triples = m_triplesAlone[word];
+        const quint64 nextStartsAlone = bitsFrom(ascii, m_asciiAlone[word + 1], 1)
+            | bitsFrom(triples, m_triplesAlone[word + 1], 3);
+        m_breaks[word] |= (ascii | triples) & nextStartsAlone;
+    }
 }
 
 // Bit i: the bytes 64 * word + i to a piece further all have the style of
@@ -235,29 +389,47 @@ void TwinPieces::cutRun(long start, long end)
     char styles[2][kStoreBytes];
     std::memset(styles[0], out[start], kStoreBytes);
     std::memset(styles[1], out[start] + StyleTable::kTwinOffset, kStoreBytes);
-    // Each piece is stored whole, beyond its end too, and the next piece
-    // stores over that; the styles after the run are put back.
+    // Each piece, or the pieces that one read of the masks shows, is stored
+    // whole, beyond its end too, and the next stores over that; the styles
+    // after the run are put back.
     const bool storeWhole = end + kStoreBytes <= m_length;
     char after[kStoreBytes];
     if (storeWhole)
         std::memcpy(after, out + end, kStoreBytes);
     int twin = 0;
-    for (long piece = start; piece < end; twin ^= 1) {
+    for (long piece = start; piece < end;) {
+        quint64 twins = 0;
+        const long last = storeWhole ? piecesEnd(masks, piece, end, twins) : piece;
+        if (last > piece) {
+            twins ^= -quint64(twin);
+            storeTwins(out + piece, twins, last - piece, styles[0][0]);
+            twin = int(twins >> (last - piece) & 1);
+            piece = last;
+            continue;
+        }
         const long next = pieceEnd(masks, piece, end);
         if (storeWhole && next - piece <= kStoreBytes)
             std::memcpy(out + piece, styles[twin], kStoreBytes);
         else
             std::memset(out + piece, styles[twin][0], next - piece);
         piece = next;
+        twin ^= 1;
     }
     if (storeWhole)
         std::memcpy(out + end, after, kStoreBytes);
 }
 
-bool TwinPieces::endsPiece(const uchar *bytes, long end, long piece)
+bool TwinPieces::endsPiece(const uchar *bytes, long end, long piece, long length)
 {
     const uchar byte = bytes[end - 1];
-    return byte == ' '
+    if (byte == ' '
         || (end - 3 >= piece && (byte == kComma || byte == kFullStop)
-            && bytes[end - 2] == kIdeographicSecond && bytes[end - 3] == kIdeographicLead);
+            && bytes[end - 2] == kIdeographicSecond && bytes[end - 3] == kIdeographicLead))
+        return true;
+    const bool endsAlone
+        = isAsciiAlone(byte) || (end >= 3 && isTripleAlone(bytes[end - 3], bytes[end - 2], byte));
+    const bool startsAlone = end < length
+        && (isAsciiAlone(bytes[end])
+            || (end + 3 <= length && isTripleAlone(bytes[end], bytes[end + 1], bytes[end + 2])));
+    return endsAlone && startsAlone;
 }

@@ -6,10 +6,11 @@
 // Cuts long runs of the text and the tag style into the short pieces that
 // Scintilla measures once: a piece ends after a space or an ideographic comma
 // or full stop, so that repeated words and sentences make the same pieces
-// wherever they stand, and at the latest after kPieceBytes and the rest of
-// the character there. Every second piece of a run takes the style's twin.
-// The long runs, and where a piece may end, are found from bit masks made
-// sixteen bytes at a time.
+// wherever they stand, between two characters that are drawn alone (ASCII,
+// kana, ideographs: then the pieces repeat whatever the text), and at the
+// latest after kPieceBytes and the rest of the character there. Every second piece of a run takes
+// the style's twin. The long runs, and where a piece may end, are found from bit masks made sixteen
+// bytes at a time.
 class TwinPieces
 {
 public:
@@ -19,8 +20,9 @@ public:
     // longer than a piece.
     static void cut(const uchar *text, char *styles, long length);
 
-    // Whether the piece that starts at piece ends after the byte at end - 1.
-    static bool endsPiece(const uchar *bytes, long end, long piece);
+    // Whether the piece that starts at piece ends after the byte at end - 1,
+    // of length bytes.
+    static bool endsPiece(const uchar *bytes, long end, long piece, long length);
 
 private:
     TwinPieces(const uchar *text, char *styles, long length);
@@ -30,6 +32,7 @@ private:
     void findOneByOne(long from, long to, void (TwinPieces::*find)(long));
     void findChangeAt(long at);
     void findBreakAt(long at);
+    void findCutsBetweenAlone();
     quint64 sameForAPiece(std::size_t word) const;
     long nextChange(long from) const;
     void cutLongRuns();
@@ -44,6 +47,10 @@ private:
     std::vector<quint64> m_changes;
     // a piece may end after the byte;
     std::vector<quint64> m_breaks;
-    // the byte continues a UTF-8 character.
+    // the byte continues a UTF-8 character;
     std::vector<quint64> m_continuations;
+    // the byte is printable ASCII;
+    std::vector<quint64> m_asciiAlone;
+    // the byte ends three of a character drawn alone.
+    std::vector<quint64> m_triplesAlone;
 };
