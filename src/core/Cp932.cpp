@@ -254,6 +254,21 @@ void walk(QByteArrayView bytes, OnAscii onAscii, OnChar onChar, OnBad onBad)
     }
 }
 
+// Writes the UTF-8 of bytes from next on; onBad(next) is told of a byte
+// sequence that decodes to nothing, writes what stands for it and says
+// whether to go on. Returns where the writing ended.
+template<typename OnBad> uchar *writeUtf8(QByteArrayView bytes, uchar *next, OnBad onBad)
+{
+    walk(
+        bytes,
+        [&](const uchar *ascii, qsizetype length) {
+            std::memcpy(next, ascii, length);
+            next += length;
+        },
+        [&](char16_t ch) { next = putUtf8(next, ch); }, [&](qsizetype) { return onBad(next); });
+    return next;
+}
+
 } // namespace
 
 int Cp932::byteCount(char32_t ch)
@@ -356,36 +371,21 @@ std::optional<QByteArray> Cp932::toUtf8(QByteArrayView bytes)
 {
     // A byte makes at most three: a half-width katakana.
     QByteArray out(bytes.size() * 3, Qt::Uninitialized);
-    auto *next = reinterpret_cast<uchar *>(out.data());
     bool decodable = true;
-    walk(
-        bytes,
-        [&](const uchar *ascii, qsizetype length) {
-            std::memcpy(next, ascii, length);
-            next += length;
-        },
-        [&](char16_t ch) { next = putUtf8(next, ch); },
-        [&](qsizetype) { return decodable = false; });
+    const uchar *const end = writeUtf8(bytes, reinterpret_cast<uchar *>(out.data()),
+                                       [&](uchar *&) { return decodable = false; });
     if (!decodable)
         return std::nullopt;
-    out.truncate(next - reinterpret_cast<const uchar *>(out.constData()));
+    out.truncate(end - reinterpret_cast<const uchar *>(out.constData()));
     return out;
 }
 
 // A byte makes at most three: a half-width katakana, or U+FFFD.
 char *Cp932::decodeToUtf8(QByteArrayView bytes, char *out)
 {
-    auto *next = reinterpret_cast<uchar *>(out);
-    walk(
-        bytes,
-        [&](const uchar *ascii, qsizetype length) {
-            std::memcpy(next, ascii, length);
-            next += length;
-        },
-        [&](char16_t ch) { next = putUtf8(next, ch); },
-        [&](qsizetype) {
+    return reinterpret_cast<char *>(
+        writeUtf8(bytes, reinterpret_cast<uchar *>(out), [](uchar *&next) {
             next = putUtf8(next, kReplacement);
             return true;
-        });
-    return reinterpret_cast<char *>(next);
+        }));
 }
