@@ -6,14 +6,18 @@
 #include "RichTextBox.h"
 #include "X11Steps.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Text copied in another X program (xclip) and pasted by a real Ctrl+V
 // (xdotool) into the main window on a real X display.
@@ -76,6 +80,31 @@ private:
     QProcess m_xclip;
     bool m_ready = false;
 };
+
+// Opens the editor's context menu as the menu key does, notes whether its
+// Paste is enabled, and closes it.
+std::optional<bool> pasteEnabledInContextMenu(RichTextBox &box)
+{
+    std::optional<bool> enabled;
+    // The menu runs an event loop of its own until it closes.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction *action : menu->actions()) {
+            if (action->text() == u"貼り付け(&P)")
+                enabled = action->isEnabled();
+        }
+        menu->close();
+    });
+    look.start();
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, box.mapToGlobal(at));
+    QApplication::sendEvent(&box, &event);
+    return enabled;
+}
 
 } // namespace
 
@@ -223,6 +252,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"abc<b>held</b>"_qs, kTimeout);
         QCOMPARE(colorPattern(box, kText, kTag), u"...T.T....TT.T"_qs);
         QVERIFY(Clipboard::hasRtf());
+    }
+
+    // The context menu does not wait for a stopped owner to say what the
+    // clipboard holds: Paste is off while it is silent, and on again once
+    // it answers.
+    void contextMenuLeavesPasteOffWhileTheClipboardOwnerIsStopped()
+    {
+        Form1 form;
+        QVERIFY(showActive(form));
+        RichTextBox &box = *form.RichTextBox1;
+        StoppedOwner owner(u"<b>held</b>"_qs);
+        QVERIFY(owner.holdsTheClipboardStopped());
+
+        QCOMPARE(pasteEnabledInContextMenu(box), false);
+        QVERIFY(owner.isStopped());
+        owner.goOn();
+        QTRY_VERIFY_WITH_TIMEOUT(Clipboard::ownerAnswers(), kTimeout);
+        QCOMPARE(pasteEnabledInContextMenu(box), true);
     }
 
     void cleanupTestCase()

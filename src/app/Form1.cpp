@@ -105,6 +105,7 @@ Form1::Form1(QWidget *parent)
         const BusyCursor busy;
         paste();
     });
+    RichTextBox1->setClipboardCheck(&Clipboard::ownerAnswers);
     Form_Load();
     RichTextBox1->setFocus();
 }

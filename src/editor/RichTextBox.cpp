@@ -304,6 +304,11 @@ void RichTextBox::setPasteRunner(std::function<void(const std::function<void()> 
     m_runPaste = std::move(run);
 }
 
+void RichTextBox::setClipboardCheck(std::function<bool()> answers)
+{
+    m_clipboardAnswers = std::move(answers);
+}
+
 void RichTextBox::setSelColor(Color color)
 {
     m_insertionStyle = m_styles.styleFor(color);
@@ -536,7 +541,8 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     add(u"切り取り(&T)"_qs, QKeySequence::Cut, editable && selected, [this] { cut(); });
     add(u"コピー(&C)"_qs, QKeySequence::Copy, selected, [this] { copy(); });
-    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool answers = !m_clipboardAnswers || m_clipboardAnswers();
+    const QMimeData *clipboard = answers ? QGuiApplication::clipboard()->mimeData() : nullptr;
     add(u"貼り付け(&P)"_qs, QKeySequence::Paste,
         editable && (RichTextMime::hasText(clipboard) || RichTextMime::hasRtf(clipboard)),
         [this] { paste(); });

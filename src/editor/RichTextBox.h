@@ -46,6 +46,9 @@ public:
     // Runs each paste, which may fetch and insert megabytes, so that the
     // window can show it is busy meanwhile.
     void setPasteRunner(std::function<void(const std::function<void()> &paste)> run);
+    // Whether the clipboard's owner answers, asked before the context menu
+    // looks at what the clipboard holds: a silent one would freeze it.
+    void setClipboardCheck(std::function<bool()> answers);
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
@@ -174,6 +177,7 @@ private:
     std::function<bool(char32_t)> m_isTag;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
     std::function<void(const std::function<void()> &)> m_runPaste;
+    std::function<bool()> m_clipboardAnswers;
     QList<KeptFormats> m_keptFormats;
     RichTextFont m_font;
     // None for a new document, never loaded or saved.
