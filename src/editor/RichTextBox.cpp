@@ -84,6 +84,14 @@ bool typesControlCharacter(const QKeyEvent *event)
             || key == Qt::Key_Backtab);
 }
 
+// How many bytes of word have their high bit set, where no other bit is:
+// a multiplication sums them in the top byte, where a population count
+// without the processor's own instruction is a call per word.
+int highBitsIn(quint64 word)
+{
+    return int(((word >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 // UTF-16 code units of UTF-8 text: one per character, two for a
 // character of four bytes.
 long codeUnitsOf(const uchar *bytes, long length)
@@ -97,7 +105,7 @@ long codeUnitsOf(const uchar *bytes, long length)
         const quint64 w = qFromLittleEndian<quint64>(bytes + i);
         const quint64 continuation = w & ~(w << 1) & kHighBits;
         const quint64 fourBytes = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
-        units += 8 - qPopulationCount(continuation) + qPopulationCount(fourBytes);
+        units += 8 - highBitsIn(continuation) + highBitsIn(fourBytes);
     }
     for (; i < length; ++i)
         units += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
