@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
 
@@ -47,4 +49,35 @@ inline char32_t decodeUtf8(const uchar *bytes, long available, int &length)
     for (int i = 1; i < length; ++i)
         ch = ch << 6 | (bytes[i] & 0x3F);
     return ch;
+}
+
+// Writes a character as UTF-8 (a UTF-16 code unit that is no surrogate, or a
+// character beyond the Basic Multilingual Plane); returns the position after
+// it, at most four bytes on.
+inline uchar *putUtf8(uchar *next, char32_t ch)
+{
+    if (ch < 0x80) {
+        *next++ = uchar(ch);
+    } else if (ch < 0x800) {
+        *next++ = uchar(0xC0 | ch >> 6);
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        *next++ = uchar(0xE0 | ch >> 12);
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    } else {
+        *next++ = uchar(0xF0 | ch >> 18);
+        *next++ = uchar(0x80 | (ch >> 12 & 0x3F));
+        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
+        *next++ = uchar(0x80 | (ch & 0x3F));
+    }
+    return next;
+}
+
+// UTF-8 text as a QString, a U+FEFF at its start kept as the character it
+// is (QString::fromUtf8 drops it as a byte order mark).
+inline QString textOfUtf8(QByteArrayView utf8)
+{
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+        .decode(utf8);
 }

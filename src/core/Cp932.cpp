@@ -181,23 +181,6 @@ template<bool kWrite> std::optional<qsizetype> encodeUtf8(QByteArrayView utf8, u
     return std::nullopt;
 }
 
-// Writes a character of the Basic Multilingual Plane (all that code page 932
-// holds) as UTF-8; returns the position after it.
-uchar *putUtf8(uchar *next, char16_t ch)
-{
-    if (ch < 0x80) {
-        *next++ = uchar(ch);
-    } else if (ch < 0x800) {
-        *next++ = uchar(0xC0 | ch >> 6);
-        *next++ = uchar(0x80 | (ch & 0x3F));
-    } else {
-        *next++ = uchar(0xE0 | ch >> 12);
-        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
-        *next++ = uchar(0x80 | (ch & 0x3F));
-    }
-    return next;
-}
-
 // The character of a lead byte and the byte after it, or kUnmapped.
 char16_t pairOf(uchar lead, uchar trail)
 {

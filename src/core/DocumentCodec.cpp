@@ -1,6 +1,7 @@
 #include "DocumentCodec.h"
 
 #include "AppError.h"
+#include "CodePoint.h"
 #include "Cp932.h"
 
 #include <QStringDecoder>
@@ -136,9 +137,7 @@ AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encod
 {
     const QByteArrayView bytes
         = utf8.sliced(offset, utf8Length(uchar(utf8[offset]), utf8.size() - offset));
-    const QString character
-        = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-              .decode(bytes);
+    const QString character = textOfUtf8(bytes);
     return { DocumentCodec::kUnencodableCharacter, source,
              QStringLiteral(
                  "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
@@ -150,9 +149,7 @@ AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encod
 // UTF-8 to UTF-16 in the byte order asked for.
 QByteArray toUtf16(QByteArrayView utf8, DocumentCodec::Encoding encoding)
 {
-    const QString text
-        = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-              .decode(utf8);
+    const QString text = textOfUtf8(utf8);
     const QByteArrayView bom = bomOf(encoding);
     QByteArray bytes(bom.size() + text.size() * 2, Qt::Uninitialized);
     std::memcpy(bytes.data(), bom.data(), bom.size());

@@ -1,5 +1,6 @@
 #include "RtfReader.h"
 
+#include "CodePoint.h"
 #include "Cp1252.h"
 #include "Cp932.h"
 
@@ -301,27 +302,9 @@ private:
     qsizetype m_size = 0;
 };
 
-// Writes a UTF-16 code unit that is no surrogate, or a character beyond
-// the Basic Multilingual Plane, as UTF-8.
 void appendUtf8(ByteBuffer &out, char32_t ch)
 {
-    auto *next = reinterpret_cast<uchar *>(out.room(4));
-    if (ch < 0x80) {
-        *next++ = uchar(ch);
-    } else if (ch < 0x800) {
-        *next++ = uchar(0xC0 | ch >> 6);
-        *next++ = uchar(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        *next++ = uchar(0xE0 | ch >> 12);
-        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
-        *next++ = uchar(0x80 | (ch & 0x3F));
-    } else {
-        *next++ = uchar(0xF0 | ch >> 18);
-        *next++ = uchar(0x80 | (ch >> 12 & 0x3F));
-        *next++ = uchar(0x80 | (ch >> 6 & 0x3F));
-        *next++ = uchar(0x80 | (ch & 0x3F));
-    }
-    out.end(reinterpret_cast<char *>(next));
+    out.end(reinterpret_cast<char *>(putUtf8(reinterpret_cast<uchar *>(out.room(4)), ch)));
 }
 
 // The decoders of the code pages a document uses, opened once per read.

@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScopedValueRollback>
-#include <QStringDecoder>
 #include <QTimer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -240,9 +239,7 @@ RichTextBox::RichTextBox(QWidget *parent)
 
 QString RichTextBox::Text() const
 {
-    // QString::fromUtf8 would drop a leading U+FEFF, a character of the text.
-    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-        .decode(utf8());
+    return textOfUtf8(utf8());
 }
 
 QByteArrayView RichTextBox::utf8() const
