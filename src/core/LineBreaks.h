@@ -6,7 +6,7 @@
 // Every line break of text (CR LF, a lone CR or a lone LF) as eol.
 inline QString withLineBreaks(QString text, QStringView eol)
 {
-    // Most runs of pasted rich text hold no line break: they stay as they are.
+    // Text without a line break stays as it is, not copied.
     if (std::none_of(text.cbegin(), text.cend(),
                      [](QChar ch) { return ch == u'\r' || ch == u'\n'; }))
         return text;

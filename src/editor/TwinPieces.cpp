@@ -118,7 +118,7 @@ struct Masks
 long longCharacterEnd(const uchar *text, long from, long runEnd)
 {
     long end = from;
-    while (end < runEnd && (text[end] & 0xC0) == 0x80)
+    while (end < runEnd && isContinuation(text[end]))
         ++end;
     return end;
 }

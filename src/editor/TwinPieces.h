@@ -8,9 +8,9 @@
 // or full stop, so that repeated words and sentences make the same pieces
 // wherever they stand, between two characters that are drawn alone (ASCII,
 // kana, ideographs: then the pieces repeat whatever the text), and at the
-// latest after kPieceBytes and the rest of the character there. Every second piece of a run takes
-// the style's twin. The long runs, and where a piece may end, are found from bit masks made sixteen
-// bytes at a time.
+// latest after kPieceBytes and the rest of the character there. Every second
+// piece of a run takes the style's twin. The long runs, and where a piece may
+// end, are found from bit masks, sixteen bytes at a time where SSE2 is there.
 class TwinPieces
 {
 public:
