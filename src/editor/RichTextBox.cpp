@@ -731,7 +731,7 @@ void RichTextBox::insertPlainText(const QString &text)
     const QByteArray utf8 = withLineEnding(text).toUtf8();
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_REPLACESEL, 0UL, "");
-    SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
+    addText(utf8);
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
@@ -776,7 +776,7 @@ void RichTextBox::insertRichText(const RtfText &pasted)
         const QScopedValueRollback pasting(m_pastingRichText, true);
         SendScintilla(SCI_REPLACESEL, 0UL, "");
         const long start = SendScintilla(SCI_GETCURRENTPOS);
-        SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
+        addText(utf8);
         applyStyles(start, std::move(styles));
         SendScintilla(SCI_SETINDICATORCURRENT, kPastedStrikeIndicator);
         for (const auto &[from, length] : std::as_const(struck))
@@ -790,6 +790,20 @@ void RichTextBox::insertRichText(const RtfText &pasted)
     }
     SendScintilla(SCI_ENDUNDOACTION);
     m_styles.settle();
+}
+
+// Inserts text at the caret unheard: for its notification QScintilla would
+// copy the whole of it, megabytes perhaps, while the rule styles it. What
+// the notification brings follows once the text is in.
+void RichTextBox::addText(QByteArrayView utf8)
+{
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    const long events = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_ADDTEXT, utf8.size(), utf8.constData());
+    SendScintilla(SCI_SETMODEVENTMASK, events);
+    m_codeUnits = -1;
+    onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
 }
 
 void RichTextBox::typeCharacters(QKeyEvent *event)

@@ -148,6 +148,7 @@ private:
     void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
     void insertRichText(const RtfText &pasted);
+    void addText(QByteArrayView utf8);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void keepFormatsOf(long position, long length);

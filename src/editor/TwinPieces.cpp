@@ -203,6 +203,86 @@ void storeTwins(char *out, quint64 twins, long count, char style)
 #endif
 }
 
+// Bit i for the byte 64 * word + i: a piece may end after it; it continues
+// a UTF-8 character; it is printable ASCII; it ends three of a character
+// drawn alone.
+struct ByteClasses
+{
+    quint64 breaks = 0;
+    quint64 continuations = 0;
+    quint64 asciiAlone = 0;
+    quint64 triplesAlone = 0;
+};
+
+void addClassesAt(ByteClasses &classes, const uchar *text, long at, quint64 bit)
+{
+    const uchar byte = text[at];
+    if (byte == ' '
+        || (at >= 2 && (byte == kComma || byte == kFullStop) && text[at - 1] == kIdeographicSecond
+            && text[at - 2] == kIdeographicLead))
+        classes.breaks |= bit;
+    if (isContinuation(byte))
+        classes.continuations |= bit;
+    if (isAsciiAlone(byte))
+        classes.asciiAlone |= bit;
+    if (at >= 2 && isTripleAlone(text[at - 2], text[at - 1], byte))
+        classes.triplesAlone |= bit;
+}
+
+#ifdef ZELK_SSE2
+// As addClassesAt, of 64 bytes, sixteen at once with the two bytes before
+// each.
+ByteClasses classesOfBlock(const uchar *block)
+{
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i comma = _mm_set1_epi8(char(kComma));
+    const __m128i fullStop = _mm_set1_epi8(char(kFullStop));
+    const __m128i second = _mm_set1_epi8(char(kIdeographicSecond));
+    const __m128i lead = _mm_set1_epi8(char(kIdeographicLead));
+    const __m128i topBits = _mm_set1_epi8(char(0xC0));
+    const __m128i continuation = _mm_set1_epi8(char(0x80));
+    ByteClasses classes;
+    for (int i = 0; i < 64; i += 16) {
+        const uchar *bytes = block + i;
+        const __m128i here = loadBytes(bytes);
+        const __m128i ending = _mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(here, comma), _mm_cmpeq_epi8(here, fullStop)),
+            _mm_and_si128(_mm_cmpeq_epi8(loadBytes(bytes - 1), second),
+                          _mm_cmpeq_epi8(loadBytes(bytes - 2), lead)));
+        classes.breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
+        const __m128i continues = _mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation);
+        classes.continuations |= bitsOf(continues) << i;
+        classes.asciiAlone |= bitsOf(asciiAloneIn(here)) << i;
+        classes.triplesAlone
+            |= bitsOf(triplesAloneIn(loadBytes(bytes - 2), loadBytes(bytes - 1), here)) << i;
+    }
+    return classes;
+}
+#endif
+
+// The classes of the bytes from at to 64 further or the end of the text; the
+// first word reads no byte before the text, nor the last one after it.
+ByteClasses classesAt(const uchar *text, long length, long at)
+{
+#ifdef ZELK_SSE2
+    if (at >= 64 && at + 64 <= length)
+        return classesOfBlock(text + at);
+#endif
+    ByteClasses classes;
+    for (long i = at; i < std::min(at + 64, length); ++i)
+        addClassesAt(classes, text, i, quint64(1) << (i - at));
+    return classes;
+}
+
+// A piece may also end between two characters drawn alone: after the last
+// byte of one, where the next starts.
+quint64 cutsBetweenAlone(const ByteClasses &word, const ByteClasses &next)
+{
+    const quint64 nextStartsAlone = bitsFrom(word.asciiAlone, next.asciiAlone, 1)
+        | bitsFrom(word.triplesAlone, next.triplesAlone, 3);
+    return (word.asciiAlone | word.triplesAlone) & nextStartsAlone;
+}
+
 } // namespace
 
 void TwinPieces::cut(const uchar *text, char *styles, long length)
@@ -217,8 +297,6 @@ TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
     , m_changes(length / 64 + 2, ~quint64(0))
     , m_breaks(length / 64 + 2)
     , m_continuations(length / 64 + 2)
-    , m_asciiAlone(length / 64 + 2)
-    , m_triplesAlone(length / 64 + 2)
 {
     findChanges();
     findBreaks();
@@ -243,53 +321,6 @@ void TwinPieces::findChanges()
     findOneByOne(at, m_length, &TwinPieces::findChangeAt);
 }
 
-// As findChanges, of the text.
-void TwinPieces::findBreaks()
-{
-    long at = std::min<long>(64, m_length);
-    findOneByOne(0, at, &TwinPieces::findBreakAt);
-#ifdef ZELK_SSE2
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i comma = _mm_set1_epi8(char(kComma));
-    const __m128i fullStop = _mm_set1_epi8(char(kFullStop));
-    const __m128i second = _mm_set1_epi8(char(kIdeographicSecond));
-    const __m128i lead = _mm_set1_epi8(char(kIdeographicLead));
-    const __m128i topBits = _mm_set1_epi8(char(0xC0));
-    const __m128i continuation = _mm_set1_epi8(char(0x80));
-    for (; at + 64 <= m_length; at += 64) {
-        quint64 breaks = 0;
-        quint64 continuations = 0;
-        quint64 asciiAlone = 0;
-        quint64 triplesAlone = 0;
-        for (int i = 0; i < 64; i += 16) {
-            // With the byte before and the two before each.
-            const uchar *bytes = m_text + at + i;
-            const __m128i here = loadBytes(bytes);
-            const __m128i ending = _mm_and_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(here, comma), _mm_cmpeq_epi8(here, fullStop)),
-                _mm_and_si128(_mm_cmpeq_epi8(loadBytes(bytes - 1), second),
-                              _mm_cmpeq_epi8(loadBytes(bytes - 2), lead)));
-            breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(here, space), ending)) << i;
-            const __m128i continues = _mm_cmpeq_epi8(_mm_and_si128(here, topBits), continuation);
-            continuations |= bitsOf(continues) << i;
-            asciiAlone |= bitsOf(asciiAloneIn(here)) << i;
-            triplesAlone |= bitsOf(triplesAloneIn(loadBytes(bytes - 2), loadBytes(bytes - 1), here))
-                << i;
-        }
-        m_breaks[at / 64] = breaks;
-        m_continuations[at / 64] = continuations;
-        m_asciiAlone[at / 64] = asciiAlone;
-        m_triplesAlone[at / 64] = triplesAlone;
-    }
-#endif
-    findOneByOne(at, m_length, &TwinPieces::findBreakAt);
-    findCutsBetweenAlone();
-    for (std::vector<quint64> *masks : { &m_breaks, &m_continuations }) {
-        for (quint64 &word : *masks)
-            word = qToLittleEndian(word);
-    }
-}
-
 void TwinPieces::findOneByOne(long from, long to, void (TwinPieces::*find)(long))
 {
     for (long at = from; at < to; ++at)
@@ -302,34 +333,19 @@ void TwinPieces::findChangeAt(long at)
         m_changes[std::size_t(at) / 64] &= ~(quint64(1) << (at % 64));
 }
 
-void TwinPieces::findBreakAt(long at)
+// Word by word, a word behind: the cuts between characters drawn alone need
+// the start of the next word, and no masks but the two kept are stored.
+void TwinPieces::findBreaks()
 {
-    const std::size_t word = std::size_t(at) / 64;
-    const quint64 bit = quint64(1) << (at % 64);
-    const uchar byte = m_text[at];
-    if (byte == ' '
-        || (at >= 2 && (byte == kComma || byte == kFullStop) && m_text[at - 1] == kIdeographicSecond
-            && m_text[at - 2] == kIdeographicLead))
-        m_breaks[word] |= bit;
-    if (isContinuation(byte))
-        m_continuations[word] |= bit;
-    if (isAsciiAlone(byte))
-        m_asciiAlone[word] |= bit;
-    if (at >= 2 && isTripleAlone(m_text[at - 2], m_text[at - 1], byte))
-        m_triplesAlone[word] |= bit;
-}
-
-// A piece may also end between two characters drawn alone: after the last
-// byte of one, where the next starts.
-void TwinPieces::findCutsBetweenAlone()
-{
-    for (std::size_t word = 0; word + 1 < m_breaks.size(); ++word) {
-        const quint64 ascii = m_asciiAlone[word];
-        const quint64 triples = m_triplesAlone[word];
-        const quint64 nextStartsAlone = bitsFrom(ascii, m_asciiAlone[word + 1], 1)
-            | bitsFrom(triples, m_triplesAlone[word + 1], 3);
-        m_breaks[word] |= (ascii | triples) & nextStartsAlone;
+    ByteClasses previous = classesAt(m_text, m_length, 0);
+    for (std::size_t word = 1; word < m_breaks.size(); ++word) {
+        const ByteClasses current = classesAt(m_text, m_length, long(word * 64));
+        m_breaks[word - 1] = qToLittleEndian(previous.breaks | cutsBetweenAlone(previous, current));
+        m_continuations[word - 1] = qToLittleEndian(previous.continuations);
+        previous = current;
     }
+    m_breaks.back() = qToLittleEndian(previous.breaks);
+    m_continuations.back() = qToLittleEndian(previous.continuations);
 }
 
 // Bit i: the bytes 64 * word + i to a piece further all have the style of

@@ -31,8 +31,6 @@ private:
     void findBreaks();
     void findOneByOne(long from, long to, void (TwinPieces::*find)(long));
     void findChangeAt(long at);
-    void findBreakAt(long at);
-    void findCutsBetweenAlone();
     quint64 sameForAPiece(std::size_t word) const;
     long nextChange(long from) const;
     void cutLongRuns();
@@ -47,10 +45,6 @@ private:
     std::vector<quint64> m_changes;
     // a piece may end after the byte;
     std::vector<quint64> m_breaks;
-    // the byte continues a UTF-8 character;
+    // the byte continues a UTF-8 character.
     std::vector<quint64> m_continuations;
-    // the byte is printable ASCII;
-    std::vector<quint64> m_asciiAlone;
-    // the byte ends three of a character drawn alone.
-    std::vector<quint64> m_triplesAlone;
 };
