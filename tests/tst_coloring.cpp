@@ -2,6 +2,7 @@
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "TagSet.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -111,7 +112,8 @@ private slots:
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<a><b>"_qs);
         // Set text takes the rule: plain first, so only SetColor's range shows.
-        box.restyleRange(0, box.TextLength(), [](char32_t) { return ColoredForm::kText; });
+        box.restyleByRule(0, box.TextLength(), TagSet(QString()), ColoredForm::kText,
+                          ColoredForm::kText);
         box.setSelStart(5);
 
         form->SetColor(1, 2);

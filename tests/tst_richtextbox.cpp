@@ -46,11 +46,6 @@ Color tagRule(char32_t ch)
     return ch < 0x10000 && kTags.contains(QChar(char16_t(ch))) ? kTag : kText;
 }
 
-bool isTag(char32_t ch)
-{
-    return tagRule(ch) == kTag;
-}
-
 // The style of each byte of the document, as Scintilla holds it.
 QList<int> styles(const RichTextBox &box)
 {
@@ -535,7 +530,7 @@ private slots:
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
-        box.setTagRule(isTag);
+        box.setTagRule(std::make_shared<const TagSet>(kTags));
         box.LoadFile(documentPath(u"utf8.html"_qs));
         box.setSelStart(0);
         box.setSelColor(kTag);
@@ -552,7 +547,7 @@ private slots:
         RichTextBox box;
         box.setStyleColors(kText, kTag);
         startFresh(box, u"<b>あ</b>"_qs);
-        box.restyleRange(0, box.TextLength(), tagRule);
+        box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
 
         box.setSelStart(0);
         QTest::keyClicks(&box, u"xy"_qs);
@@ -640,18 +635,18 @@ private slots:
             QCOMPARE(typed[i] != typed[i - 1], restyled[i] != restyled[i - 1]);
     }
 
-    void restyleRangeStylesEachCharacterOfTheRange()
+    void restyleByRuleStylesEachCharacterOfTheRange()
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
         const QString text = u"a<あ>😀=\r\n<é>"_qs;
         startFresh(box, text);
 
-        box.restyleRange(0, box.TextLength(), tagRule);
+        box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
         QCOMPARE(styles(box), tagRuleStyles(text));
 
         // Only [2, 7) in another color: "あ>😀=".
-        box.restyleRange(2, 7, [](char32_t) { return kGreen; });
+        box.restyleByRule(2, 7, TagSet(kTags), kGreen, kGreen);
         const QList<int> after = styles(box);
         const QList<int> before = tagRuleStyles(text);
         const long from = QStringView(text).left(2).toUtf8().size();
@@ -670,7 +665,7 @@ private slots:
     {
         RichTextBox box;
         box.setText(QString(300, u'a') + u"<"_qs + QString(300, u'あ'));
-        box.restyleRange(0, box.TextLength(), tagRule);
+        box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
         box.setStyleColors(kGreen, kTag);
         RichTextFont font = box.Font();
         font.Size = 20;
@@ -693,7 +688,7 @@ private slots:
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
-        box.setTagRule(isTag);
+        box.setTagRule(std::make_shared<const TagSet>(kTags));
         const QString line
             = QString(100, u'a') + QString(60, u'<') + u"あいう、えお。 ab "_qs.repeated(20);
         QGuiApplication::clipboard()->setText(line);
@@ -739,7 +734,7 @@ private slots:
         box.setSelStart(3);
         box.setSelLength(4);
         box.setSelColor(kGreen);
-        box.restyleRange(0, box.TextLength(), tagRule);
+        box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
         RichTextFont font = box.Font();
         font.Bold = true;
         font.Strikethrough = true;
@@ -877,7 +872,7 @@ private slots:
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
-        box.setTagRule(isTag);
+        box.setTagRule(std::make_shared<const TagSet>(kTags));
         box.setSelColor(kTag);
         connect(&box, &RichTextBox::KeyDown, &box, [&box](int code, int) {
             if (code == RichTextBox::kImeProcessKey)
@@ -906,7 +901,7 @@ private slots:
     {
         RichTextBox box;
         box.setStyleColors(kText, kTag);
-        box.setTagRule(isTag);
+        box.setTagRule(std::make_shared<const TagSet>(kTags));
         startFresh(box, u"ab"_qs);
         box.setSelStart(1);
         box.setSelColor(kTag);

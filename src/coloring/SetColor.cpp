@@ -30,7 +30,6 @@ std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &colorin
 
 void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring)
 {
-    auto tags = std::make_shared<const TagSet>(coloring.textTag);
-    editor.setTagRule([tags](char32_t ch) { return tags->contains(ch); });
+    editor.setTagRule(std::make_shared<const TagSet>(coloring.textTag));
     editor.setRuleColoredRtf(IsOwnConversion);
 }

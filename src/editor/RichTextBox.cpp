@@ -28,6 +28,7 @@
 #include <Qsci/qscicommandset.h>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -293,9 +294,9 @@ void RichTextBox::setStyleColors(Color text, Color tag)
     SendScintilla(SCI_INDICSETFORE, kPastedStrikeIndicator, long(text));
 }
 
-void RichTextBox::setTagRule(std::function<bool(char32_t)> isTag)
+void RichTextBox::setTagRule(std::shared_ptr<const TagSet> tags)
 {
-    m_isTag = std::move(isTag);
+    m_tags = std::move(tags);
 }
 
 void RichTextBox::setRuleColoredRtf(
@@ -330,16 +331,20 @@ void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color te
 {
     const long from = bytePosition(start);
     const long length = bytePosition(end, true) - from;
-    if (length > 0) {
-        const RuleStyles rule(tags, char(m_styles.styleFor(textColor)),
-                              char(m_styles.styleFor(tagColor)));
-        QByteArray styles(length, Qt::Uninitialized);
-        rule.write(
-            reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, from, length)),
-            length, styles.data());
-        applyStyles(from, std::move(styles));
-    }
+    if (length > 0)
+        writeRuleStyles(from, length, tags, m_styles.styleFor(textColor),
+                        m_styles.styleFor(tagColor));
     m_styles.settle();
+}
+
+void RichTextBox::writeRuleStyles(long start, long length, const TagSet &tags, int textStyle,
+                                  int tagStyle)
+{
+    const RuleStyles rule(tags, char(textStyle), char(tagStyle));
+    QByteArray styles(length, Qt::Uninitialized);
+    rule.write(reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length)),
+               length, styles.data());
+    applyStyles(start, std::move(styles));
 }
 
 void RichTextBox::applyStyles(long start, QByteArray styles)
@@ -676,13 +681,10 @@ void RichTextBox::restoreStyles(long position, long length, const char *text, bo
 
 void RichTextBox::styleByRule(long start, long length)
 {
-    if (!m_isTag) {
+    if (!m_tags)
         styleBytes(start, length, StyleTable::kTextStyle);
-        return;
-    }
-    styleCharacters(start, length, [this](char32_t ch) {
-        return m_isTag(ch) ? StyleTable::kTagStyle : StyleTable::kTextStyle;
-    });
+    else if (length > 0)
+        writeRuleStyles(start, length, *m_tags, StyleTable::kTextStyle, StyleTable::kTagStyle);
 }
 
 // A typed character extends the text or tag piece before it, or, in a long

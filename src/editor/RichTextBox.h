@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CodePoint.h"
 #include "Color.h"
 #include "DocumentCodec.h"
 #include "RichTextFont.h"
@@ -8,8 +7,8 @@
 #include "StyleTable.h"
 
 #include <Qsci/qsciscintilla.h>
-#include <array>
 #include <functional>
+#include <memory>
 
 class QMimeData;
 class TagSet;
@@ -39,7 +38,7 @@ public:
 
     void setStyleColors(Color text, Color tag);
     // Which characters are tag characters, for text that is not typed.
-    void setTagRule(std::function<bool(char32_t)> isTag);
+    void setTagRule(std::shared_ptr<const TagSet> tags);
     // Recognises a rich text that only colors the plain text beside it by
     // the tag rule: such a paste takes the plain text and the rule.
     void setRuleColoredRtf(std::function<bool(const QString &text, const QByteArray &rtf)> check);
@@ -52,14 +51,10 @@ public:
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
-    // Styles the characters of [start, end) with the colors colorOf
-    // (Color(char32_t)) gives, in one pass and one hand-over to Scintilla;
-    // colorOf is asked once for each ASCII character it meets, so it must
-    // depend on the character alone. Once every style number is taken and
-    // none is free, a color shows in its nearest style.
-    template<typename ColorOf> void restyleRange(int start, int end, const ColorOf &colorOf);
-    // Styles the characters of [start, end) by the tag rule, as restyleRange
-    // does: those in tags take tagColor, every other one textColor.
+    // Styles the characters of [start, end) by the tag rule, in one pass and
+    // one hand-over to Scintilla: those in tags take tagColor, every other
+    // one textColor. Once every style number is taken and none is free, a
+    // color shows in its nearest style.
     void restyleByRule(int start, int end, const TagSet &tags, Color textColor, Color tagColor);
 
     RichTextFont Font() const { return m_font; }
@@ -132,10 +127,6 @@ private:
         QList<Run> runs;
     };
 
-    // Styles the bytes [start, start + length) by styleOf (int(char32_t)),
-    // asked once for each ASCII character it meets.
-    template<typename StyleOf>
-    void styleCharacters(long start, long length, const StyleOf &styleOf);
     // Hands styles over from start in one piece, each long run of the text
     // or tag style cut into short pieces that alternate with its twin.
     void applyStyles(long start, QByteArray styles);
@@ -154,6 +145,7 @@ private:
     void keepFormatsOf(long position, long length);
     void restoreStyles(long position, long length, const char *text, bool byUndo);
     void styleByRule(long start, long length);
+    void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
     long bytePosition(int position, bool takeInPair = false) const;
     int codeUnitPosition(long bytePosition) const;
@@ -175,7 +167,7 @@ private:
     Color m_backColor = 0xFFFFFF;
     StyleTable m_styles;
     int m_insertionStyle = 0;
-    std::function<bool(char32_t)> m_isTag;
+    std::shared_ptr<const TagSet> m_tags;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
     std::function<void(const std::function<void()> &)> m_runPaste;
     std::function<bool()> m_clipboardAnswers;
@@ -193,60 +185,3 @@ private:
     // The text's length in UTF-16 code units while there is no index; -1 when unknown.
     mutable long m_codeUnits = -1;
 };
-
-template<typename StyleOf>
-void RichTextBox::styleCharacters(long start, long length, const StyleOf &styleOf)
-{
-    if (length <= 0)
-        return;
-    const auto *bytes
-        = reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
-    // Most of a page is ASCII: its styles come from a table filled as it goes.
-    std::array<int, 0x80> asciiStyles;
-    asciiStyles.fill(-1);
-    QByteArray styles(length, Qt::Uninitialized);
-    char *out = styles.data();
-    for (long i = 0; i < length;) {
-        const uchar lead = bytes[i];
-        if (lead < 0x80) {
-            int &style = asciiStyles[lead];
-            if (style < 0)
-                style = styleOf(char32_t(lead));
-            out[i++] = char(style);
-            continue;
-        }
-        int characterLength;
-        const char style = char(styleOf(decodeUtf8(bytes + i, length - i, characterLength)));
-        // Stored one by one: a call to memset costs more than a character.
-        switch (characterLength) {
-        case 4:
-            out[i + 3] = style;
-            [[fallthrough]];
-        case 3:
-            out[i + 2] = style;
-            [[fallthrough]];
-        case 2:
-            out[i + 1] = style;
-            [[fallthrough]];
-        default:
-            out[i] = style;
-        }
-        i += characterLength;
-    }
-    applyStyles(start, std::move(styles));
-}
-
-template<typename ColorOf>
-void RichTextBox::restyleRange(int start, int end, const ColorOf &colorOf)
-{
-    const long from = bytePosition(start);
-    Color lastColor = m_textColor;
-    int lastStyle = StyleTable::kTextStyle;
-    styleCharacters(from, bytePosition(end, true) - from, [&](char32_t ch) {
-        const Color color = colorOf(ch);
-        if (color != lastColor)
-            lastStyle = m_styles.styleFor(lastColor = color);
-        return lastStyle;
-    });
-    m_styles.settle();
-}
