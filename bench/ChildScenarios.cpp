@@ -207,17 +207,27 @@ int realClipboard(const QString &page)
     ChildProcess::report(u"shift-insert"_qs, shiftInsert);
     ChildProcess::report(u"ctrlv-foreign-rtf"_qs, foreign);
 
+    // Before each key: the text offered anew by the other program, stopped
+    // if asked, and an empty document.
+    const auto offerAnew = [&](bool stopped) {
+        if (!other.offer(u"UTF8_STRING"_qs, u"text/plain"_qs, utf8)) {
+            ChildProcess::warn(u"xclip never took the clipboard"_qs);
+            return false;
+        }
+        if (stopped)
+            other.freeze();
+        clearDocument(editor);
+        return true;
+    };
+
     // A plain v typed while another program holds the text: the V key
     // converts the clipboard.
     Timings keyV;
     Timings keyA;
     for (int run = 0; run < kXRuns; ++run) {
         for (const char key : { 'v', 'a' }) {
-            if (!other.offer(u"UTF8_STRING"_qs, u"text/plain"_qs, utf8)) {
-                ChildProcess::warn(u"xclip never took the clipboard"_qs);
+            if (!offerAnew(false))
                 return 0;
-            }
-            clearDocument(editor);
             (key == 'v' ? keyV : keyA).time([&] {
                 QTest::keyClick(&editor, key);
                 watch.paintPending();
@@ -236,12 +246,8 @@ int realClipboard(const QString &page)
     Timings afterA;
     for (int run = 0; run < kXRuns; ++run) {
         for (const char key : { 'v', 'a' }) {
-            if (!other.offer(u"UTF8_STRING"_qs, u"text/plain"_qs, utf8)) {
-                ChildProcess::warn(u"xclip never took the clipboard"_qs);
+            if (!offerAnew(true))
                 return 0;
-            }
-            other.freeze();
-            clearDocument(editor);
             (key == 'v' ? afterV : afterA).time([&] {
                 QTest::keyClick(&editor, key);
                 QCoreApplication::processEvents();
