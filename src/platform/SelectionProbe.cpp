@@ -27,11 +27,14 @@ xcb_atom_t atomFrom(xcb_connection_t *connection, xcb_intern_atom_cookie_t cooki
 SelectionProbe *SelectionProbe::instance()
 {
     static QPointer<SelectionProbe> probe;
-    if (!probe) {
+    // A server that refused us once is not tried again at every key.
+    static bool unreachable = false;
+    if (!probe && !unreachable) {
         int screen = 0;
         xcb_connection_t *connection = xcb_connect(nullptr, &screen);
         if (xcb_connection_has_error(connection)) {
             xcb_disconnect(connection);
+            unreachable = true;
             return nullptr;
         }
         probe = new SelectionProbe(connection, screen);
