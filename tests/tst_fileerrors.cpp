@@ -338,6 +338,29 @@ private slots:
         QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
     }
 
+    // The rename that puts the saved file in place is the last call that
+    // can fail: an append-only file may not be replaced.
+    void aSaveWhoseRenameIsRefusedKeepsTheFileAndSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath(u"page.html"_qs);
+        QVERIFY(writeFile(page, "<p>old</p>"));
+        if (AsNobody::bound() || QProcess::execute(u"chattr"_qs, { u"+a"_qs, page }) != 0)
+            QSKIP("the file cannot be made append-only here (it needs root and chattr)");
+        const auto unlock = qScopeGuard([&] {
+            QProcess::execute(u"chattr"_qs, { u"-a"_qs, page });
+        });
+
+        RichTextBox box;
+        box.setText(u"<p>new</p>"_qs);
+        const std::optional<AppError> error = errorOf([&] { box.SaveFile(page); });
+        QVERIFY(error);
+        QCOMPARE(error->number(), 70);
+        QCOMPARE(error->description(), described(kCannotWrite, page));
+        QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"page.html"_qs });
+    }
+
     // Root's folders, as nobody: one closed to others, one others may only read.
     void aFolderOfAnotherUserIsNeitherReadNorWritten()
     {

@@ -14,8 +14,8 @@ public:
     enum Number : int {
         OutOfMemory = 7,
         FileNotFound = 53,
-        DiskFull = 61,
         DeviceIo = 57,
+        DiskFull = 61,
         TooManyFiles = 67,
         PermissionDenied = 70,
         PathFileAccess = 75,
