@@ -183,9 +183,9 @@ private slots:
         QTest::newRow("load a missing file")
             << u""_qs << u"page.html"_qs << Access::Read << 53 << kNoFile;
         QTest::newRow("save through a file")
-            << u"file"_qs << u"file.html/page.html"_qs << Access::Write << 76 << kNoPath;
+            << u""_qs << u"file.html/page.html"_qs << Access::Write << 76 << kNoPath;
         QTest::newRow("load through a file")
-            << u"file"_qs << u"file.html/page.html"_qs << Access::Read << 76 << kNoPath;
+            << u""_qs << u"file.html/page.html"_qs << Access::Read << 76 << kNoPath;
         QTest::newRow("save a name one byte too long")
             << u""_qs << tooLong << Access::Write << 75 << kBadName;
         QTest::newRow("load a name one byte too long")
