@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <cerrno>
 
 namespace {
 
@@ -95,8 +96,9 @@ qint64 SamplePage::write(const QString &text, const QString &path)
 {
     const QByteArray bytes = Cp932::encode(text);
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw AppError::fromFile(file, path, AppError::FileAccess::Write,
+        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write,
                                  QStringLiteral("SamplePage"));
     return bytes.size();
 }

@@ -211,13 +211,16 @@ private slots:
     void aSaveOntoAFullDiskKeepsTheOldFileAndTheSettings_data()
     {
         QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("room");
 
-        QTest::newRow("a few bytes, held in Qt's buffer") << 10;
-        QTest::newRow("40 KB, written at once") << 20000;
+        QTest::newRow("a few bytes, held in Qt's buffer") << 10 << 0;
+        QTest::newRow("40 KB, written at once") << 20000 << 0;
+        QTest::newRow("40 KB, of which a part fits") << 20000 << 8192;
     }
     void aSaveOntoAFullDiskKeepsTheOldFileAndTheSettings()
     {
         QFETCH(int, characters);
+        QFETCH(int, room);
         QTemporaryDir mountPoint;
         QVERIFY(mountPoint.isValid());
         if (AsNobody::bound()
@@ -237,25 +240,32 @@ private slots:
         const QByteArray old = Cp932::encode(u"<p>古い</p>\r\n"_qs);
         QVERIFY(writeFile(page, old));
 
+        // Fills what is left of the disk.
+        const auto fillDisk = [&] {
+            QFile filler(disk + u"/filler"_qs);
+            QVERIFY(filler.open(QIODevice::Append | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) > 0) { }
+        };
+
         auto form = start();
         QVERIFY(form && open(*form, page));
-        {
-            // Fill what is left of the disk.
-            QFile filler(disk + u"/filler"_qs);
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(1024, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) { }
-        }
+        fillDisk();
+        QVERIFY(QFile::resize(disk + u"/filler"_qs, QFileInfo(disk + u"/filler"_qs).size() - room));
         form->RichTextBox1->insert(QString(characters, u'あ'));
         QString errorText;
         ModalAnswers answers({ noteMessage(errorText) });
         form->Save();
         QVERIFY(waitFor(answers));
-        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  61"_qs), qPrintable(errorText));
+        QCOMPARE(
+            errorText,
+            u"ｴﾗｰ番号  61RichTextBox でｴﾗｰが発生しました。\nディスクの空き容量が不足しています。 (%1)"_qs
+                .arg(page));
         QCOMPARE(readFile(page), old);
         QCOMPARE(form->RichTextChgFlg, false);
 
         // Closing without saving stores the font, which the full disk refuses.
+        fillDisk();
         RichTextFont font = form->RichTextBox1->Font();
         font.Size = 20;
         form->RichTextBox1->setFont(font);
@@ -297,7 +307,9 @@ private slots:
         ModalAnswers answers({ noteMessage(errorText) });
         form->Save();
         QVERIFY(waitFor(answers));
-        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  70"_qs), qPrintable(errorText));
+        QCOMPARE(errorText,
+                 u"ｴﾗｰ番号  70RichTextBox でｴﾗｰが発生しました。\n書き込みできません。 (%1)"_qs.arg(
+                     page));
         QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList { u"page.html"_qs });
         QCOMPARE(form->RichTextChgFlg, false);

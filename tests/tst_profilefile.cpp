@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "Cp932.h"
 #include "ProfileFile.h"
 
@@ -235,6 +236,11 @@ private slots:
     {
         const QString path = m_dir.filePath(u"missing/zelk.ini"_qs);
         QVERIFY(!ProfileFile::write(path, u"S", u"k", u"v"));
+        std::optional<AppError> failure;
+        QVERIFY(!ProfileFile::write(path, u"S", u"k", u"v", failure));
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), int(AppError::PathNotFound));
+        QCOMPARE(failure->description(), u"パスが見つかりません。 (%1)"_qs.arg(path));
         QVERIFY(!QFile::exists(path));
     }
 
@@ -245,7 +251,9 @@ private slots:
         big += QByteArray(ProfileFile::kMaxSize, ';');
         putBytes(iniPath(), big);
         QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"new"));
+        std::optional<AppError> failure;
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"new", failure));
+        QVERIFY(failure && failure->description().endsWith(u" (%1)"_qs.arg(iniPath())));
         QCOMPARE(bytesOf(iniPath()), big);
 
         big.truncate(ProfileFile::kMaxSize);
@@ -270,14 +278,16 @@ private slots:
     void aPathThatIsNoFileIsNeitherReadNorWritten_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("number");
 
-        QTest::newRow("folder") << u"folder"_qs;
-        QTest::newRow("dangling link") << u"dangling"_qs;
-        QTest::newRow("looping link") << u"loop"_qs;
+        QTest::newRow("folder") << u"folder"_qs << int(AppError::PathFileAccess);
+        QTest::newRow("dangling link") << u"dangling"_qs << int(AppError::FileNotFound);
+        QTest::newRow("looping link") << u"loop"_qs << int(AppError::PathFileAccess);
     }
     void aPathThatIsNoFileIsNeitherReadNorWritten()
     {
         QFETCH(QString, kind);
+        QFETCH(int, number);
         QFile::remove(iniPath());
         const QString gone = m_dir.filePath(u"gone.ini"_qs);
         if (kind == u"folder")
@@ -290,7 +300,10 @@ private slots:
         });
 
         QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"v"));
+        std::optional<AppError> failure;
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"v", failure));
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), number);
         // Nothing was made where the link leads, and the link stays.
         QVERIFY(!QFile::exists(gone));
         QCOMPARE(QFileInfo(iniPath()).isSymLink(), kind != u"folder");
@@ -311,7 +324,10 @@ private slots:
 
         const QByteArray before("[S]\r\nk=old\r\n");
         putBytes(iniPath(), before);
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", value));
+        // The file is fine: no failure of it is told, not even an earlier one.
+        std::optional<AppError> failure = AppError(AppError::DiskFull, u"earlier"_qs, {});
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", value, failure));
+        QVERIFY(!failure);
         QCOMPARE(bytesOf(iniPath()), before);
     }
 };

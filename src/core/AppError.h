@@ -14,7 +14,9 @@ public:
     enum Number : int {
         OutOfMemory = 7,
         FileNotFound = 53,
+        DeviceIo = 57,
         DiskFull = 61,
+        TooManyFiles = 67,
         PermissionDenied = 70,
         PathFileAccess = 75,
         PathNotFound = 76,
@@ -25,10 +27,17 @@ public:
              int helpContext = 0);
 
     // The error a failed open, read or write of a file means to the user,
-    // with the run-time error numbers and texts that users of Windows programs know.
+    // with the run-time error numbers and texts that users of Windows programs
+    // know, told by the system's error number (errno) of the failing call.
+    // systemError is errno taken right after that call, cleared before it;
+    // where it is 0 (Qt's Windows file engine sets none, and some of Qt's own
+    // checks fail without a system call) Qt's error and the file's state decide.
     enum class FileAccess { Read, Write };
-    static AppError fromFile(const QFileDevice &file, const QString &path, FileAccess access,
-                             const QString &source);
+    static AppError fromFile(const QFileDevice &file, int systemError, const QString &path,
+                             FileAccess access, const QString &source);
+    // The same for a failing system call of our own, from its errno alone.
+    static AppError fromSystemError(int systemError, const QString &path, FileAccess access,
+                                    const QString &source);
 
     int number() const { return m_number; }
     const QString &source() const { return m_source; }

@@ -3,8 +3,13 @@
 #include "AppError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,6 +26,19 @@ FileCheck::Problem linkProblem(const QFileInfo &link)
     }
     // The system gives up on long chains as on loops.
     return at.exists() ? FileCheck::Problem::LinkLoop : FileCheck::Problem::DanglingLink;
+}
+
+// Why the system sees no file at path: none there, a folder on the way
+// missing or no folder, one we may not look into, a name too long.
+int missingReason(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+        return errno;
+#else
+    Q_UNUSED(path);
+#endif
+    return ENOENT;
 }
 
 } // namespace
@@ -64,6 +82,8 @@ void FileCheck::checkDocument(const QString &path, const QString &source)
     case Problem::None:
         break;
     case Problem::Missing:
+        throw AppError::fromSystemError(missingReason(path), path, AppError::FileAccess::Read,
+                                        source);
     case Problem::DanglingLink:
         throw AppError(AppError::FileNotFound, source, describe(problem) + where);
     case Problem::Unreadable:

@@ -3,12 +3,16 @@
 #include "Cp932.h"
 #include "FileCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
+
+const QString kSource = QStringLiteral("ProfileFile");
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
@@ -149,24 +153,33 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
     return at;
 }
 
-// The bytes of the file; empty when it does not exist, nothing when it
-// cannot be read or is no settings file.
-std::optional<QByteArray> readBytes(const QString &path)
+// The bytes of the file; empty when it does not exist. Throws AppError,
+// saying why, when it cannot be read or is no settings file.
+QByteArray readBytes(const QString &path)
 {
-    switch (FileCheck::problemOf(path)) {
-    case FileCheck::Problem::None:
-        break;
-    case FileCheck::Problem::Missing:
-        return QByteArray();
-    default:
-        return std::nullopt;
-    }
+    const FileCheck::Problem problem = FileCheck::problemOf(path);
+    if (problem == FileCheck::Problem::Missing)
+        return {};
+    // Refused as a document would be, with the same reason.
+    if (problem != FileCheck::Problem::None)
+        FileCheck::checkDocument(path, kSource);
+    const auto tooLarge = [&] {
+        return AppError(
+            AppError::OutOfMemory, kSource,
+            QStringLiteral("設定ファイルが大きすぎます。読めるのは 1 MiB までです。 (%1)")
+                .arg(QDir::toNativeSeparators(path)));
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ProfileFile::kMaxSize)
-        return std::nullopt;
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
+    if (file.size() > ProfileFile::kMaxSize)
+        throw tooLarge();
     QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > ProfileFile::kMaxSize)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError)
+        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
+    if (bytes.size() > ProfileFile::kMaxSize)
+        throw tooLarge();
     return bytes;
 }
 
@@ -174,11 +187,13 @@ std::optional<QByteArray> readBytes(const QString &path)
 // the settings stays a link. Its commit() misses a failure of the last,
 // buffered write (a full disk) and puts an empty file in place of the old:
 // the explicit flush catches it, and the old file stays.
-bool saveBytes(const QString &path, const QByteArray &bytes)
+void saveBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.commit())
+        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write, kSource);
 }
 
 // A line break would split the entry, and a character the code page lacks
@@ -203,17 +218,34 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
-    return readFrom(readBytes(path).value_or(QByteArray()), section, key, defaultValue);
+    try {
+        return readFrom(readBytes(path), section, key, defaultValue);
+    } catch (const AppError &) {
+        return defaultValue;
+    }
 }
 
 bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
                         QStringView value)
 {
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
+    std::optional<AppError> failure;
+    return write(path, section, key, value, failure);
+}
+
+bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
+                        QStringView value, std::optional<AppError> &failure)
+{
+    failure.reset();
+    try {
+        const std::optional<QByteArray> written = writtenTo(readBytes(path), section, key, value);
+        if (!written)
+            return false;
+        saveBytes(path, *written);
+        return true;
+    } catch (const AppError &error) {
+        failure = error;
         return false;
-    const std::optional<QByteArray> written = writtenTo(*bytes, section, key, value);
-    return written && saveBytes(path, *written);
+    }
 }
 
 QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -41,6 +43,10 @@ public:
     // folder, no permission), or when value holds a line break or a
     // character code page 932 cannot hold.
     static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
+    // The same, and when the file could not be read or written, failure
+    // says why (it is empty otherwise, also for a value that cannot be stored).
+    static bool write(const QString &path, QStringView section, QStringView key, QStringView value,
+                      std::optional<AppError> &failure);
 
     // The same two over the file's bytes.
     static QString readFrom(const QByteArray &bytes, QStringView section, QStringView key,

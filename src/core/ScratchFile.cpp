@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <cerrno>
 
 namespace {
 const QString kSource = QStringLiteral("ScratchFile");
@@ -33,8 +34,12 @@ ScratchFile::ScratchFile(const QString &folder, const QString &name)
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     QTemporaryFile unique(dir.filePath(info.completeBaseName() + u"-XXXXXX"_qs + suffix));
     unique.setAutoRemove(false);
-    if (!unique.open())
-        throw AppError::fromFile(unique, dir.filePath(name), AppError::FileAccess::Write, kSource);
+    errno = 0;
+    if (!unique.open()) {
+        const int systemError = errno;
+        throw AppError::fromFile(unique, systemError, dir.filePath(name),
+                                 AppError::FileAccess::Write, kSource);
+    }
     m_path = unique.fileName();
 }
 

@@ -29,6 +29,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -378,11 +379,12 @@ void RichTextBox::LoadFile(const QString &path)
     // file must not be held three times over while Scintilla takes it.
     QByteArray utf8 = [&] {
         QFile file(path);
+        errno = 0;
         if (!file.open(QIODevice::ReadOnly))
-            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+            throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+            throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
         encoding = DocumentCodec::detect(bytes);
         return DocumentCodec::decodeToUtf8(bytes, encoding, kSource);
     }();
@@ -473,10 +475,13 @@ void RichTextBox::writeFile(const QString &path, QByteArrayView text,
     const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);
     QSaveFile file(path);
     // commit() misses a failed last write (a full disk) and would put an
-    // empty file in place of the old one: flush() reports it.
+    // empty file in place of the old one: flush() reports it. errno is
+    // cleared first, so that a failure of Qt's own checks takes no earlier
+    // call's error.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
         || !file.commit())
-        throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
+        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write, kSource);
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
