@@ -1,8 +1,10 @@
 #include "AppDir.h"
+#include "AppError.h"
 #include "Module1.h"
 #include "ProfileFile.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,10 +179,31 @@ private slots:
         QCOMPARE(iniBytes(), before);
     }
 
-    void failedWriteIsIgnored()
+    // The only test here that fails a write: the first failure of the run is
+    // the one that is said.
+    void aValueTheFileCannotTakeIsSaidOnceAndHoldsForTheRun()
     {
-        IniWrite(u"a😀"_qs, u"23"_qs);
+        try {
+            IniWrite(u"a😀"_qs, u"23"_qs);
+            QFAIL("the first failed write of the run is said");
+        } catch (const AppError &error) {
+            QCOMPARE(error.description(),
+                     u"設定ファイル %1 に書き込めません: 文字「😀」は設定ファイルの文字コード "
+                     "(Shift_JIS) で書き込めません。 (今回の設定はこの実行中だけ有効です)"_qs.arg(
+                         QDir::toNativeSeparators(iniPath())));
+        }
         QVERIFY(!QFile::exists(iniPath()));
+        QCOMPARE(IniRead(u"23"_qs), u"a😀"_qs);
+
+        IniWriteAll({ { u"b😀"_qs, u"23"_qs }, { u"255"_qs, u"21"_qs } });
+        QCOMPARE(IniRead(u"23"_qs), u"b😀"_qs);
+        QCOMPARE(IniRead(u"21"_qs), u"255"_qs);
+
+        // Once the file takes the value, the file is read again.
+        IniWrite(u"<>"_qs, u"23"_qs);
+        QCOMPARE(iniBytes(), QByteArray("[TextColor]\r\ntxt=255\r\nTags=<>\r\n"));
+        putIni("[TextColor]\r\nTags=/\r\n");
+        QCOMPARE(IniRead(u"23"_qs), u"/"_qs);
     }
 
     void trimTail_data()

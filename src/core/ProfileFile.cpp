@@ -1,8 +1,11 @@
 #include "ProfileFile.h"
 
+#include "AppError.h"
+#include "CodePoint.h"
 #include "Cp932.h"
 #include "FileCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
@@ -149,36 +152,69 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
     return at;
 }
 
-// The bytes of the file; empty when it does not exist, nothing when it
-// cannot be read or is no settings file.
-std::optional<QByteArray> readBytes(const QString &path)
+const QString kSource = QStringLiteral("ProfileFile");
+
+// Windows programs' "Invalid procedure call": the value itself cannot go
+// into the file.
+constexpr int kNotStorable = 5;
+
+QString where(const QString &path)
 {
-    switch (FileCheck::problemOf(path)) {
+    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path));
+}
+
+AppError tooLarge(const QString &path)
+{
+    return { AppError::PathFileAccess, kSource,
+             QStringLiteral("設定ファイルとしては大きすぎます (1 MiB 超)。") + where(path) };
+}
+
+// The bytes of the file; empty when it does not exist. Throws AppError when
+// it cannot be read or is no settings file.
+QByteArray bytesOf(const QString &path)
+{
+    switch (const FileCheck::Problem problem = FileCheck::problemOf(path)) {
     case FileCheck::Problem::None:
         break;
     case FileCheck::Problem::Missing:
-        return QByteArray();
+        return {};
     default:
-        return std::nullopt;
+        throw AppError(problem == FileCheck::Problem::Unreadable ? AppError::PermissionDenied
+                                                                 : AppError::PathFileAccess,
+                       kSource, FileCheck::describe(problem) + where(path));
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ProfileFile::kMaxSize)
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+    if (file.size() > ProfileFile::kMaxSize)
+        throw tooLarge(path);
     QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > ProfileFile::kMaxSize)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError)
+        throw AppError::fromFile(file, path, AppError::FileAccess::Read, kSource);
+    if (bytes.size() > ProfileFile::kMaxSize)
+        throw tooLarge(path);
     return bytes;
+}
+
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    try {
+        return bytesOf(path);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
 }
 
 // QSaveFile writes through a link to the file it leads to, so a link to
 // the settings stays a link. Its commit() misses a failure of the last,
 // buffered write (a full disk) and puts an empty file in place of the old:
 // the explicit flush catches it, and the old file stays.
-bool saveBytes(const QString &path, const QByteArray &bytes)
+void saveBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.commit())
+        throw AppError::fromFile(file, path, AppError::FileAccess::Write, kSource);
 }
 
 // A line break would split the entry, and a character the code page lacks
@@ -186,6 +222,17 @@ bool saveBytes(const QString &path, const QByteArray &bytes)
 bool isStorable(QStringView text)
 {
     return !text.contains(u'\r') && !text.contains(u'\n') && !Cp932::firstUnencodable(text);
+}
+
+void checkStorable(QStringView text)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        throw AppError(kNotStorable, kSource, QStringLiteral("改行を含む値は書き込めません。"));
+    if (const std::optional<qsizetype> at = Cp932::firstUnencodable(text))
+        throw AppError(kNotStorable, kSource,
+                       QStringLiteral("文字「%1」は設定ファイルの文字コード (Shift_JIS) "
+                                      "で書き込めません。")
+                           .arg(text.sliced(*at, Character::at(text, *at).units)));
 }
 
 // The new line ends as the line before it does; a last line without an
@@ -203,27 +250,49 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
-    return readFrom(readBytes(path).value_or(QByteArray()), section, key, defaultValue);
+    return lookup(path, section, key).value_or(defaultValue);
+}
+
+std::optional<QString> ProfileFile::lookup(const QString &path, QStringView section,
+                                           QStringView key)
+{
+    return lookupIn(readBytes(path).value_or(QByteArray()), section, key);
 }
 
 bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
                         QStringView value)
 {
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
+    try {
+        store(path, section, key, value);
+        return true;
+    } catch (const AppError &) {
         return false;
-    const std::optional<QByteArray> written = writtenTo(*bytes, section, key, value);
-    return written && saveBytes(path, *written);
+    }
+}
+
+void ProfileFile::store(const QString &path, QStringView section, QStringView key,
+                        QStringView value)
+{
+    checkStorable(section);
+    checkStorable(key);
+    checkStorable(value);
+    saveBytes(path, *writtenTo(bytesOf(path), section, key, value));
 }
 
 QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,
                               const QString &defaultValue)
 {
+    return lookupIn(bytes, section, key).value_or(defaultValue);
+}
+
+std::optional<QString> ProfileFile::lookupIn(const QByteArray &bytes, QStringView section,
+                                             QStringView key)
+{
     const Lines lines = splitLines(bytes);
     const Position at = locate(lines, section, key);
     if (at.key < 0)
-        return defaultValue;
-    return parse(lines[at.key].text).value.value_or(defaultValue);
+        return std::nullopt;
+    return parse(lines[at.key].text).value;
 }
 
 std::optional<QByteArray> ProfileFile::writtenTo(const QByteArray &bytes, QStringView section,

@@ -31,6 +31,9 @@ public:
     // section or the key is missing, or the key's line has no "=".
     static QString read(const QString &path, QStringView section, QStringView key,
                         const QString &defaultValue = {});
+    // The same, with nothing where read() gives the default: a value written
+    // empty is told from a missing one.
+    static std::optional<QString> lookup(const QString &path, QStringView section, QStringView key);
 
     // Stores value under key in section, atomically; a missing file is
     // created. An existing key's line is rewritten as "Key=value" with the
@@ -41,10 +44,15 @@ public:
     // folder, no permission), or when value holds a line break or a
     // character code page 932 cannot hold.
     static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
+    // write(), throwing AppError where it returns false: the description says
+    // why (the failing call's reason, or the character that cannot be stored).
+    static void store(const QString &path, QStringView section, QStringView key, QStringView value);
 
     // The same two over the file's bytes.
     static QString readFrom(const QByteArray &bytes, QStringView section, QStringView key,
                             const QString &defaultValue = {});
+    static std::optional<QString> lookupIn(const QByteArray &bytes, QStringView section,
+                                           QStringView key);
     // The bytes with value stored; none when the value cannot be stored.
     static std::optional<QByteArray> writtenTo(const QByteArray &bytes, QStringView section,
                                                QStringView key, QStringView value);
