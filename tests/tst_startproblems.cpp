@@ -117,7 +117,10 @@ private slots:
         QCOMPARE(form->TextTag, kPreparedTags);
         QCOMPARE(form->RichTextBox1->Font().Size, 10.5);
 
+        // Told at the start, the file's failed write at closing is not told again.
+        ModalAnswers closing({});
         QVERIFY(form->close());
+        QCOMPARE(closing.seen, QStringList());
         // Only a missing file is made, by the settings the window stores.
         if (kind == u"missing")
             QVERIFY(readFile(settings).contains("FontSize=10.5\r\n"));

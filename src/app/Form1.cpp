@@ -176,12 +176,15 @@ void Form1::Form_Load()
     setDocumentPath(QString());
     RichTextChgFlg = true;
 
-    // Said once, when the window is there to say it over.
-    if (const QString problem = StoredSettings::problem(); !problem.isEmpty())
+    // Said once, when the window is there to say it over; a failed write of
+    // the settings is then not said again.
+    if (const QString problem = StoredSettings::problem(); !problem.isEmpty()) {
+        Module1::IniProblemTold();
         QTimer::singleShot(0, this, [this, problem] {
             MessageBox::show(this, problem, MessageBox::OkOnly | MessageBox::Exclamation,
                              QStringLiteral("zelk"));
         });
+    }
 }
 
 void Form1::showStartPage()

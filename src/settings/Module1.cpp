@@ -103,6 +103,11 @@ void IniWrite(const QString &value, const QString &code)
     }
 }
 
+void IniProblemTold()
+{
+    unwrittenIn(AppDir::settingsFile()).told = true;
+}
+
 void IniWriteAll(std::initializer_list<Setting> settings)
 {
     std::optional<AppError> failure;

@@ -61,6 +61,10 @@ struct Setting
     QString value;
     QString code;
 };
+// Counts as the failure said for this run: the user has been told already
+// that the settings file cannot be read or kept.
+void IniProblemTold();
+
 // IniWrite of each setting in turn, all of them tried; then the failure, if
 // one was to be said, is thrown.
 void IniWriteAll(std::initializer_list<Setting> settings);
