@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "Cp932.h"
 #include "ProfileFile.h"
 
@@ -313,6 +314,59 @@ private slots:
         putBytes(iniPath(), before);
         QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", value));
         QCOMPARE(bytesOf(iniPath()), before);
+    }
+
+    // store() says why, in the words the user reads; write() only refuses.
+    void storeSaysWhyAValueIsNotStored_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a folder at the path")
+            << u"folder"_qs << u"v"_qs << 75 << u"ファイルではなくフォルダーです。"_qs;
+        QTest::newRow("over 1 MiB")
+            << u"huge"_qs << u"v"_qs << 75 << u"設定ファイルとしては大きすぎます (1 MiB 超)。"_qs;
+        QTest::newRow("an emoji")
+            << QString() << u"a😀b"_qs << 5
+            << u"文字「😀」は設定ファイルの文字コード (Shift_JIS) で書き込めません。"_qs;
+        QTest::newRow("a line feed")
+            << QString() << u"a\nb"_qs << 5 << u"改行を含む値は書き込めません。"_qs;
+        // The reason is the failing call's; the path is named either way.
+        QTest::newRow("a missing folder") << u"missing folder"_qs << u"v"_qs << 0 << QString();
+    }
+    void storeSaysWhyAValueIsNotStored()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(int, number);
+        QFETCH(QString, reason);
+        QFile::remove(iniPath());
+        QString path = iniPath();
+        if (kind == u"folder")
+            QVERIFY(QDir(m_dir.path()).mkdir(u"zelk.ini"_qs));
+        else if (kind == u"huge")
+            putBytes(path, QByteArray(ProfileFile::kMaxSize + 1, ';'));
+        else if (kind == u"missing folder")
+            path = m_dir.filePath(u"missing/zelk.ini"_qs);
+        const auto cleanup = qScopeGuard([&] {
+            QDir(iniPath()).removeRecursively();
+            QFile::remove(iniPath());
+        });
+
+        try {
+            ProfileFile::store(path, u"S", u"k", value);
+            QFAIL("the value was stored");
+        } catch (const AppError &error) {
+            if (number != 0) {
+                QCOMPARE(error.number(), number);
+                QVERIFY2(error.description().startsWith(reason), qPrintable(error.description()));
+            }
+            if (!kind.isEmpty())
+                QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)),
+                         qPrintable(error.description()));
+        }
     }
 };
 
