@@ -28,7 +28,7 @@ QMessageBox::Icon iconFor(int style)
 
 // A box whose inside stands at the centre of its parent window's inside.
 // Qt's own placement guesses the window frames and lands off the centre.
-class CentredBox : public QMessageBox
+class CenteredBox : public QMessageBox
 {
 public:
     using QMessageBox::QMessageBox;
@@ -77,7 +77,7 @@ QString MessageBox::displayText(const QString &prompt)
 int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QString &title)
 {
     waitUntilPlaced(parent);
-    CentredBox box(iconFor(style), title, displayText(prompt), QMessageBox::NoButton, parent);
+    CenteredBox box(iconFor(style), title, displayText(prompt), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     if ((style & 0x7) == YesNoCancel) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
