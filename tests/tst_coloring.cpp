@@ -50,6 +50,42 @@ private slots:
         QCOMPARE(ColoredForm::colors(*form), expected);
     }
 
+    // Written empty, the set holds no character; only a missing key (or a
+    // file that cannot be read) takes the prepared one.
+    void storedTagSetColorsTheText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+
+        const QString text = u"<a href=\"x\">&amp;</a>"_qs;
+        QTest::newRow("no Tags key: the prepared set")
+            << QByteArray() << u"T......TT.TTT...TTT.T"_qs;
+        QTest::newRow("Tags without \"=\": the prepared set")
+            << QByteArray("Tags\r\n") << u"T......TT.TTT...TTT.T"_qs;
+        QTest::newRow("Tags written empty: no tag characters")
+            << QByteArray("Tags=\r\n") << QString(text.size(), u'.');
+        QTest::newRow("Tags of quotes only: no tag characters")
+            << QByteArray("Tags=\"\"\r\n") << QString(text.size(), u'.');
+        QTest::newRow("Tags=<>") << QByteArray("Tags=<>\r\n") << u"T..........T.....T..T"_qs;
+    }
+    void storedTagSetColorsTheText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+
+        const auto form = m_program.startWith(
+            "[TextColor]\r\ntxt=" + QByteArray::number(ColoredForm::kText)
+            + "\r\nTag=" + QByteArray::number(ColoredForm::kTag) + "\r\n" + line);
+        QVERIFY(form);
+        form->RichTextBox1->setText(u"<a href=\"x\">&amp;</a>"_qs);
+        form->RecolorAll();
+        QCOMPARE(ColoredForm::colors(*form), expected);
+        // Typed characters follow the same set.
+        QTest::keyClicks(form->RichTextBox1, u"<b>"_qs);
+        QCOMPARE(ColoredForm::colors(*form).first(3),
+                 expected.startsWith(u'T') ? u"T.T"_qs : u"..."_qs);
+    }
+
     void storedColorThatIsNoNumberTakesThePreparedOne_data()
     {
         QTest::addColumn<QByteArray>("stored");

@@ -2,14 +2,19 @@
 #include "ApplicationSetup.h"
 #include "AsNobody.h"
 #include "Cp932.h"
+#include "EditorColors.h"
 #include "Form1.h"
+#include "Form2.h"
 #include "RichTextBox.h"
 #include "WindowSteps.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace WindowSteps;
 
@@ -17,6 +22,10 @@ namespace {
 
 const QByteArray kSettings("[RtxtCaption]\r\nFontName=IPAGothic\r\nFontSize=10.5\r\n"
                            "[TextColor]\r\ntxt=128\r\nTag=16711680\r\nTags=<>/=\r\n");
+
+const QString kFullDiskSettings
+    = u"設定ファイル %1 に書き込めません: ディスクの空き容量が不足しています。 "
+      "(今回の設定はこの実行中だけ有効です)"_qs;
 
 // Makes what kind names at path: a file that cannot be opened as a document.
 bool makeBadFile(const QString &kind, const QString &path)
@@ -39,6 +48,44 @@ bool makeBadFile(const QString &kind, const QString &path)
     }
     return false;
 }
+
+// A tmpfs of 64 KiB, mounted while it lives: a disk that a test can fill.
+// Mounting needs root.
+class SmallDisk
+{
+public:
+    SmallDisk()
+        : m_mounted(m_mountPoint.isValid() && !AsNobody::bound()
+                    && QProcess::execute(u"mount"_qs,
+                                         { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs,
+                                           u"tmpfs"_qs, m_mountPoint.path() })
+                        == 0)
+    {
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_qs, { m_mountPoint.path() });
+    }
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_mountPoint.path(); }
+
+    // Fills what is left of the disk but room bytes.
+    bool fill(qint64 room = 0) const
+    {
+        QFile filler(path() + u"/filler"_qs);
+        if (!filler.open(QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) > 0) { }
+        return filler.resize(filler.size() - room);
+    }
+
+private:
+    QTemporaryDir m_mountPoint;
+    bool m_mounted;
+};
 
 } // namespace
 
@@ -221,37 +268,20 @@ private slots:
     {
         QFETCH(int, characters);
         QFETCH(int, room);
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (AsNobody::bound()
-            || QProcess::execute(u"mount"_qs,
-                                 { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs,
-                                   mountPoint.path() })
-                != 0)
+        const SmallDisk disk;
+        if (!disk.mounted())
             QSKIP("a small tmpfs cannot be mounted here (it needs root)");
-        const auto unmount
-            = qScopeGuard([&] { QProcess::execute(u"umount"_qs, { mountPoint.path() }); });
-        const QString disk = mountPoint.path();
-        QVERIFY(QDir(disk).mkdir(u"program"_qs));
-        const QString settings = disk + u"/program/zelk.ini"_qs;
+        QVERIFY(QDir(disk.path()).mkdir(u"program"_qs));
+        const QString settings = disk.path() + u"/program/zelk.ini"_qs;
         QVERIFY(writeFile(settings, kSettings));
-        AppDir::setOverride(disk + u"/program"_qs);
-        const QString page = disk + u"/page.html"_qs;
+        AppDir::setOverride(disk.path() + u"/program"_qs);
+        const QString page = disk.path() + u"/page.html"_qs;
         const QByteArray old = Cp932::encode(u"<p>古い</p>\r\n"_qs);
         QVERIFY(writeFile(page, old));
 
-        // Fills what is left of the disk.
-        const auto fillDisk = [&] {
-            QFile filler(disk + u"/filler"_qs);
-            QVERIFY(filler.open(QIODevice::Append | QIODevice::Unbuffered));
-            const QByteArray block(1024, 'x');
-            while (filler.write(block) > 0) { }
-        };
-
         auto form = start();
         QVERIFY(form && open(*form, page));
-        fillDisk();
-        QVERIFY(QFile::resize(disk + u"/filler"_qs, QFileInfo(disk + u"/filler"_qs).size() - room));
+        QVERIFY(disk.fill(room));
         form->RichTextBox1->insert(QString(characters, u'あ'));
         QString errorText;
         ModalAnswers answers({ noteMessage(errorText) });
@@ -264,19 +294,85 @@ private slots:
         QCOMPARE(readFile(page), old);
         QCOMPARE(form->RichTextChgFlg, false);
 
-        // Closing without saving stores the font, which the full disk refuses.
-        fillDisk();
+        // Closing without saving stores the font, which the full disk
+        // refuses: said, and the window closes all the same.
+        QVERIFY(disk.fill());
         RichTextFont font = form->RichTextBox1->Font();
         font.Size = 20;
         form->RichTextBox1->setFont(font);
-        ModalAnswers closing({ press(QMessageBox::No) });
+        QString settingsText;
+        ModalAnswers closing({ press(QMessageBox::No), noteMessage(settingsText) });
         QVERIFY(form->close());
+        QVERIFY(closing.done());
+        QCOMPARE(settingsText, kFullDiskSettings.arg(QDir::toNativeSeparators(settings)));
         QCOMPARE(readFile(settings), kSettings);
         // No half-written temporary file is left behind.
-        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
                  (QStringList { u"filler"_qs, u"page.html"_qs }));
-        QCOMPARE(QDir(disk + u"/program"_qs).entryList(QDir::Files),
+        QCOMPARE(QDir(disk.path() + u"/program"_qs).entryList(QDir::Files),
                  QStringList { u"zelk.ini"_qs });
+        form.reset();
+    }
+
+    // OK in the settings dialog on a full disk: said once for the run, and
+    // the colors and tags chosen hold until the program ends.
+    void settingsTheDiskRefusesAreSaidOnceAndHoldForTheRun()
+    {
+        const SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (it needs root)");
+        QVERIFY(QDir(disk.path()).mkdir(u"program"_qs));
+        const QString settings = disk.path() + u"/program/zelk.ini"_qs;
+        QVERIFY(writeFile(settings, kSettings));
+        AppDir::setOverride(disk.path() + u"/program"_qs);
+        auto form = start();
+        QVERIFY(form);
+        form->RichTextBox1->setText(u"<a>[b]"_qs);
+        QVERIFY(disk.fill());
+
+        const auto chooseInForm2 = [](const QString &tags) {
+            return [tags](QWidget *modal) {
+                auto *dialog = qobject_cast<Form2 *>(modal);
+                QVERIFY2(dialog, "the settings dialog was expected");
+                dialog->TextColor = 0x00FF00;
+                dialog->Text1->setText(tags);
+                // Clicked once this step has returned, so that the box the
+                // click may open gets its own step.
+                QTimer::singleShot(0, dialog->Command3, [button = dialog->Command3] {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                });
+            };
+        };
+        QString said;
+        ModalAnswers first({ chooseInForm2(u"[]"_qs), noteMessage(said) });
+        form->Toolbar1_ButtonClick(4);
+        QVERIFY2(waitFor(first), qPrintable(first.seen.join(u',')));
+        QCOMPARE(said, kFullDiskSettings.arg(QDir::toNativeSeparators(settings)));
+        QCOMPARE(form->TextColor, Color(0x00FF00));
+        QCOMPARE(form->TextTag, u"[]"_qs);
+        QCOMPARE(colorPattern(*form->RichTextBox1, 0x00FF00, 0xFF0000), u"...T.T"_qs);
+
+        // The next opening shows the choice; its failed OK is not said again.
+        QString shownTags;
+        ModalAnswers second({ [&](QWidget *modal) {
+            auto *dialog = qobject_cast<Form2 *>(modal);
+            QVERIFY2(dialog, "the settings dialog was expected");
+            shownTags = dialog->Text1->text();
+            QCOMPARE(dialog->TextColor, Color(0x00FF00));
+            chooseInForm2(u"<>"_qs)(modal);
+        } });
+        form->Toolbar1_ButtonClick(4);
+        QVERIFY(waitFor(second));
+        QTest::qWait(100);
+        QCOMPARE(second.seen, QStringList { u"Form2"_qs });
+        QCOMPARE(shownTags, u"[]"_qs);
+        QCOMPARE(form->TextTag, u"<>"_qs);
+
+        // Nor is the font's at closing, and the window closes.
+        ModalAnswers closing({ press(QMessageBox::No) });
+        QVERIFY(form->close());
+        QCOMPARE(closing.seen, QStringList { u"QMessageBox"_qs });
+        QCOMPARE(readFile(settings), kSettings);
         form.reset();
     }
 

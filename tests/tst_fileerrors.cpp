@@ -298,8 +298,8 @@ private slots:
         QCOMPARE(error->description(), described(kNoSpace, page));
         QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
 
-        std::optional<AppError> failure;
-        QVERIFY(!ProfileFile::write(settings, u"S", u"k", QString(size, u'b'), failure));
+        const std::optional<AppError> failure
+            = errorOf([&] { ProfileFile::store(settings, u"S", u"k", QString(size, u'b')); });
         QVERIFY(failure);
         QCOMPARE(failure->number(), 61);
         QCOMPARE(failure->description(), described(kNoSpace, settings));
@@ -330,8 +330,8 @@ private slots:
         QVERIFY(scratch);
         QCOMPARE(scratch->number(), 70);
         QCOMPARE(scratch->description(), described(kCannotWrite, disk.filePath(u"zelk.tmp"_qs)));
-        std::optional<AppError> failure;
-        QVERIFY(!ProfileFile::write(settings, u"S", u"k", u"w", failure));
+        const std::optional<AppError> failure
+            = errorOf([&] { ProfileFile::store(settings, u"S", u"k", u"w"); });
         QVERIFY(failure);
         QCOMPARE(failure->number(), 70);
         QCOMPARE(failure->description(), described(kCannotWrite, settings));

@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -487,21 +490,57 @@ private slots:
         QCOMPARE(QDir(m_programDir->path()).entryList(QDir::Files).size(), 4);
     }
 
-    void okInTheFontDialogWithoutAChangeKeepsTheFont()
+    // The dialog opens on the family that really draws the editor's text and
+    // on the size it offers nearest the stored one; OK without a change
+    // keeps the stored font, halves included.
+    void fontDialogOpensOnWhatTheEditorDrawsAndOkKeepsTheFont_data()
     {
-        // A family this machine lacks (a stand-in draws it) and a size the
-        // dialog shows rounded.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<int>("shownSize");
+
+        // A family this machine lacks, drawn by its stand-in.
+        QTest::newRow("ＭＳ ゴシック 10.5") << u"ＭＳ ゴシック"_qs << QByteArray("10.5") << 11;
+        QTest::newRow("IPAGothic 9.75") << u"IPAGothic"_qs << QByteArray("9.75") << 10;
+        QTest::newRow("IPAGothic 12") << u"IPAGothic"_qs << QByteArray("12") << 12;
+    }
+    void fontDialogOpensOnWhatTheEditorDrawsAndOkKeepsTheFont()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, size);
+        QFETCH(int, shownSize);
         QByteArray settings = kSettings;
-        settings.replace("FontName=IPAGothic", "FontName=" + Cp932::encode(u"ＭＳ ゴシック"_qs));
+        settings.replace("FontName=IPAGothic", "FontName=" + Cp932::encode(name));
+        settings.replace("FontSize=10.5", "FontSize=" + size);
         QVERIFY(writeFile(programFile(u"zelk.ini"_qs), settings));
         auto form = start();
-        ModalAnswers answers({ [](QWidget *modal) {
-            qobject_cast<QFontDialog *>(modal)->accept();
+        const QString drawn = QFontInfo(QFont(name)).family();
+        QVERIFY2(QFontDatabase::families().contains(drawn), qPrintable(drawn));
+
+        QFont shown;
+        QString listed;
+        ModalAnswers answers({ [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFontDialog *>(modal);
+            QVERIFY2(dialog, "the font dialog was expected");
+            shown = dialog->currentFont();
+            // The family list's own choice, as the user sees it.
+            if (auto *list = dialog->findChild<QListView *>();
+                list && list->currentIndex().isValid())
+                listed = list->currentIndex().data().toString();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         } });
         form->Toolbar1_ButtonClick(3);
         QVERIFY(waitFor(answers));
-        QCOMPARE(form->RichTextBox1->Font().Name, u"ＭＳ ゴシック"_qs);
-        QCOMPARE(form->RichTextBox1->Font().Size, 10.5);
+        QCOMPARE(shown.family(), drawn);
+        QCOMPARE(listed, drawn);
+        QCOMPARE(shown.pointSize(), shownSize);
+        QCOMPARE(form->RichTextBox1->Font().Name, name);
+        QCOMPARE(form->RichTextBox1->Font().Size, size.toDouble());
+
+        form->RichTextChgFlg = true;
+        QVERIFY(form->close());
+        QVERIFY(readFile(programFile(u"zelk.ini"_qs))
+                    .contains("FontName=" + Cp932::encode(name) + "\r\nFontSize=" + size + "\r\n"));
     }
 
     void theScratchFileTakesTheNamePartOnlyAndKeepsTheDocumentsEncoding_data()

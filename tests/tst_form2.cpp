@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("not numbers: the prepared colors")
             << QByteArray("[TextColor]\r\ntxt=red\r\nTag=\r\nTags=<>\r\nBack=0xFF\r\n") << Color(0)
             << Color(0xFF0000) << u"<>"_qs << Color(0xFFFFFF);
+        QTest::newRow("tags written empty: an empty box")
+            << QByteArray("[TextColor]\r\nTags=\r\n") << Color(0) << Color(0xFF0000) << QString()
+            << Color(0xFFFFFF);
     }
     void opensWithTheStoredValues()
     {
@@ -238,6 +241,9 @@ private slots:
         stored.replace("txt=255", "txt=" + kChosenSetting);
         QTest::newRow("other lines kept") << kStored << u"<>"_qs << stored;
         QTest::newRow("empty tag box keeps the stored tags") << kStored << QString() << stored;
+        QTest::newRow("empty tag box keeps tags written empty")
+            << QByteArray(kStored).replace("Tags=<>", "Tags=") << QString()
+            << QByteArray(stored).replace("Tags=<>", "Tags=");
         QTest::newRow("all-space tag box keeps the stored tags") << kStored << u"   "_qs << stored;
         QTest::newRow("spaces around the tags trimmed")
             << kStored << u"  <>/=\"  "_qs << QByteArray(stored).replace("Tags=<>", "Tags=<>/=\"");

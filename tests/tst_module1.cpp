@@ -1,8 +1,10 @@
 #include "AppDir.h"
+#include "AppError.h"
 #include "Module1.h"
 #include "ProfileFile.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,10 +179,23 @@ private slots:
         QCOMPARE(iniBytes(), before);
     }
 
-    void failedWriteIsIgnored()
+    // A value the file cannot spell is kept for the run without a word: the
+    // file itself is fine, and a later value it can spell goes there again.
+    void aValueTheFileCannotSpellHoldsForTheRunUnsaid()
     {
         IniWrite(u"a😀"_qs, u"23"_qs);
         QVERIFY(!QFile::exists(iniPath()));
+        QCOMPARE(IniRead(u"23"_qs), u"a😀"_qs);
+
+        IniWriteAll({ { u"b😀"_qs, u"23"_qs }, { u"255"_qs, u"21"_qs } });
+        QCOMPARE(IniRead(u"23"_qs), u"b😀"_qs);
+        QCOMPARE(IniRead(u"21"_qs), u"255"_qs);
+
+        // Once the file takes the value, the file is read again.
+        IniWrite(u"<>"_qs, u"23"_qs);
+        QCOMPARE(iniBytes(), QByteArray("[TextColor]\r\ntxt=255\r\nTags=<>\r\n"));
+        putIni("[TextColor]\r\nTags=/\r\n");
+        QCOMPARE(IniRead(u"23"_qs), u"/"_qs);
     }
 
     void trimTail_data()

@@ -26,6 +26,17 @@ void putBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Why storing value under [S] k fails; none when it is stored.
+std::optional<AppError> storeFailure(const QString &path, QStringView value)
+{
+    try {
+        ProfileFile::store(path, u"S", u"k", value);
+    } catch (const AppError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestProfileFile : public QObject
@@ -236,8 +247,7 @@ private slots:
     {
         const QString path = m_dir.filePath(u"missing/zelk.ini"_qs);
         QVERIFY(!ProfileFile::write(path, u"S", u"k", u"v"));
-        std::optional<AppError> failure;
-        QVERIFY(!ProfileFile::write(path, u"S", u"k", u"v", failure));
+        const std::optional<AppError> failure = storeFailure(path, u"v");
         QVERIFY(failure);
         QCOMPARE(failure->number(), int(AppError::PathNotFound));
         QCOMPARE(failure->description(), u"パスが見つかりません。 (%1)"_qs.arg(path));
@@ -251,8 +261,8 @@ private slots:
         big += QByteArray(ProfileFile::kMaxSize, ';');
         putBytes(iniPath(), big);
         QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
-        std::optional<AppError> failure;
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"new", failure));
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"new"));
+        const std::optional<AppError> failure = storeFailure(iniPath(), u"new");
         QVERIFY(failure && failure->description().endsWith(u" (%1)"_qs.arg(iniPath())));
         QCOMPARE(bytesOf(iniPath()), big);
 
@@ -300,8 +310,8 @@ private slots:
         });
 
         QCOMPARE(ProfileFile::read(iniPath(), u"S", u"k", kDefault), kDefault);
-        std::optional<AppError> failure;
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"v", failure));
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", u"v"));
+        const std::optional<AppError> failure = storeFailure(iniPath(), u"v");
         QVERIFY(failure);
         QCOMPARE(failure->number(), number);
         // Nothing was made where the link leads, and the link stays.
@@ -324,11 +334,61 @@ private slots:
 
         const QByteArray before("[S]\r\nk=old\r\n");
         putBytes(iniPath(), before);
-        // The file is fine: no failure of it is told, not even an earlier one.
-        std::optional<AppError> failure = AppError(AppError::DiskFull, u"earlier"_qs, {});
-        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", value, failure));
-        QVERIFY(!failure);
+        QVERIFY(!ProfileFile::write(iniPath(), u"S", u"k", value));
         QCOMPARE(bytesOf(iniPath()), before);
+    }
+
+    // store() says why, in the words the user reads; write() only refuses.
+    void storeSaysWhyAValueIsNotStored_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a folder at the path")
+            << u"folder"_qs << u"v"_qs << 75 << u"ファイルではなくフォルダーです。"_qs;
+        QTest::newRow("over 1 MiB")
+            << u"huge"_qs << u"v"_qs << 75 << u"設定ファイルとしては大きすぎます (1 MiB 超)。"_qs;
+        QTest::newRow("an emoji")
+            << QString() << u"a😀b"_qs << 5
+            << u"文字「😀」は設定ファイルの文字コード (Shift_JIS) で書き込めません。"_qs;
+        QTest::newRow("a line feed")
+            << QString() << u"a\nb"_qs << 5 << u"改行を含む値は書き込めません。"_qs;
+        // The reason is the failing call's; the path is named either way.
+        QTest::newRow("a missing folder") << u"missing folder"_qs << u"v"_qs << 0 << QString();
+    }
+    void storeSaysWhyAValueIsNotStored()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(int, number);
+        QFETCH(QString, reason);
+        QFile::remove(iniPath());
+        QString path = iniPath();
+        if (kind == u"folder")
+            QVERIFY(QDir(m_dir.path()).mkdir(u"zelk.ini"_qs));
+        else if (kind == u"huge")
+            putBytes(path, QByteArray(ProfileFile::kMaxSize + 1, ';'));
+        else if (kind == u"missing folder")
+            path = m_dir.filePath(u"missing/zelk.ini"_qs);
+        const auto cleanup = qScopeGuard([&] {
+            QDir(iniPath()).removeRecursively();
+            QFile::remove(iniPath());
+        });
+
+        try {
+            ProfileFile::store(path, u"S", u"k", value);
+            QFAIL("the value was stored");
+        } catch (const AppError &error) {
+            if (number != 0) {
+                QCOMPARE(error.number(), number);
+                QVERIFY2(error.description().startsWith(reason), qPrintable(error.description()));
+            }
+            if (!kind.isEmpty())
+                QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)),
+                         qPrintable(error.description()));
+        }
     }
 };
 

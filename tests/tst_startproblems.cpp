@@ -6,14 +6,18 @@
 #include "EditorColors.h"
 #include "FileCheck.h"
 #include "Form1.h"
+#include "Form2.h"
 #include "ProfileFile.h"
 #include "RichTextBox.h"
 #include "WindowSteps.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace WindowSteps;
 
@@ -117,7 +121,10 @@ private slots:
         QCOMPARE(form->TextTag, kPreparedTags);
         QCOMPARE(form->RichTextBox1->Font().Size, 10.5);
 
+        // Told at the start, the file's failed write at closing is not told again.
+        ModalAnswers closing({});
         QVERIFY(form->close());
+        QCOMPARE(closing.seen, QStringList());
         // Only a missing file is made, by the settings the window stores.
         if (kind == u"missing")
             QVERIFY(readFile(settings).contains("FontSize=10.5\r\n"));
@@ -167,7 +174,25 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(u"変更した設定は保存されません"_qs), qPrintable(messages[0]));
         QCOMPARE(form->TextTag, u"<>"_qs);
+
+        // Tags chosen in the settings dialog hold for the run, and what the
+        // start told is not told again at OK nor at closing.
+        ModalAnswers settings({ [](QWidget *modal) {
+            auto *dialog = qobject_cast<Form2 *>(modal);
+            QVERIFY2(dialog, "the settings dialog was expected");
+            dialog->Text1->setText(u"[]"_qs);
+            QTimer::singleShot(0, dialog->Command3, [button = dialog->Command3] {
+                QTest::mouseClick(button, Qt::LeftButton);
+            });
+        } });
+        form->Toolbar1_ButtonClick(4);
+        QVERIFY(waitFor(settings));
+        QTest::qWait(100);
+        QCOMPARE(settings.seen, QStringList { u"Form2"_qs });
+        QCOMPARE(form->TextTag, u"[]"_qs);
+        ModalAnswers closing({});
         QVERIFY(form->close());
+        QCOMPARE(closing.seen, QStringList());
         QCOMPARE(readFile(dir + u"/zelk.ini"_qs), kSettings);
     }
 

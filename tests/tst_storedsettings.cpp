@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("other sections only") << QByteArray("[Other]\r\nFontSize=12\r\n");
         QTest::newRow("binary junk") << junk(4096);
         QTest::newRow("keys without values")
-            << QByteArray("[RtxtCaption]\r\nFontName\r\nFontSize=\r\n[TextColor]\r\nTags=\r\n"
+            << QByteArray("[RtxtCaption]\r\nFontName\r\nFontSize=\r\n[TextColor]\r\nTags\r\n"
                           "txt\r\n[Sys]\r\nFilter=  \r\nTmpFileName=\r\n");
         QTest::newRow("over 1 MiB, with good values")
             << QByteArray("[TextColor]\r\nTags=<>\r\n") + QByteArray(ProfileFile::kMaxSize, ';');
@@ -163,7 +163,10 @@ private slots:
         QTest::newRow("hexadecimal with a sign")
             << colors + "Tag=&H-FF" << u"22"_qs << u"16711680"_qs;
         QTest::newRow("color in words") << colors + "Back=white" << u"24"_qs << u"16777215"_qs;
-        QTest::newRow("empty tag set") << colors + "Tags=" << u"23"_qs << u"<>/=\"'&;"_qs;
+        QTest::newRow("tag set written empty: no tag characters")
+            << colors + "Tags=" << u"23"_qs << QString();
+        QTest::newRow("tag set of spaces") << colors + "Tags=   " << u"23"_qs << QString();
+        QTest::newRow("tag set without \"=\"") << colors + "Tags" << u"23"_qs << u"<>/=\"'&;"_qs;
         QTest::newRow("filter of spaces")
             << QByteArray("[Sys]\r\nFilter=   ") << u"31"_qs << Module1::PreparedValue(u"31"_qs);
         QTest::newRow("scratch name of spaces")

@@ -176,12 +176,15 @@ void Form1::Form_Load()
     setDocumentPath(QString());
     RichTextChgFlg = true;
 
-    // Said once, when the window is there to say it over.
-    if (const QString problem = StoredSettings::problem(); !problem.isEmpty())
+    // Said once, when the window is there to say it over; a failed write of
+    // the settings is then not said again.
+    if (const QString problem = StoredSettings::problem(); !problem.isEmpty()) {
+        Module1::IniProblemTold();
         QTimer::singleShot(0, this, [this, problem] {
             MessageBox::show(this, problem, MessageBox::OkOnly | MessageBox::Exclamation,
                              QStringLiteral("zelk"));
         });
+    }
 }
 
 void Form1::showStartPage()
@@ -331,13 +334,19 @@ void Form1::Form_Unload(bool &Cancel)
 void Form1::storeSettings()
 {
     const RichTextFont font = RichTextBox1->Font();
-    Module1::IniWrite(font.Name, QStringLiteral("1"));
-    Module1::IniWrite(FontSizeToSetting(font.Size), QStringLiteral("2"));
-    Module1::IniWrite(BooleanToSetting(font.Bold), QStringLiteral("3"));
-    Module1::IniWrite(BooleanToSetting(font.Italic), QStringLiteral("4"));
-    Module1::IniWrite(BooleanToSetting(font.Strikethrough), QStringLiteral("5"));
-    Module1::IniWrite(BooleanToSetting(font.Underline), QStringLiteral("6"));
-    Module1::IniWrite(CommonDialog1.FileName, QStringLiteral("11"));
+    // Said, and closing goes on: the settings are lost, the document is not.
+    try {
+        Module1::IniWriteAll({ { font.Name, QStringLiteral("1") },
+                               { FontSizeToSetting(font.Size), QStringLiteral("2") },
+                               { BooleanToSetting(font.Bold), QStringLiteral("3") },
+                               { BooleanToSetting(font.Italic), QStringLiteral("4") },
+                               { BooleanToSetting(font.Strikethrough), QStringLiteral("5") },
+                               { BooleanToSetting(font.Underline), QStringLiteral("6") },
+                               { CommonDialog1.FileName, QStringLiteral("11") } });
+    } catch (const AppError &error) {
+        MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
+                         QStringLiteral("zelk"));
+    }
 }
 
 void Form1::Toolbar1_ButtonClick(int index)

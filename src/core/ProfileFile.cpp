@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "AppError.h"
+#include "CodePoint.h"
 #include "Cp932.h"
 #include "FileCheck.h"
 
@@ -11,8 +13,6 @@
 #include <cerrno>
 
 namespace {
-
-const QString kSource = QStringLiteral("ProfileFile");
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
@@ -153,9 +153,22 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
     return at;
 }
 
+const QString kSource = QStringLiteral("ProfileFile");
+
+QString where(const QString &path)
+{
+    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path));
+}
+
+AppError tooLarge(const QString &path)
+{
+    return { AppError::PathFileAccess, kSource,
+             QStringLiteral("設定ファイルとしては大きすぎます (1 MiB 超)。") + where(path) };
+}
+
 // The bytes of the file; empty when it does not exist. Throws AppError,
 // saying why, when it cannot be read or is no settings file.
-QByteArray readBytes(const QString &path)
+QByteArray bytesOf(const QString &path)
 {
     const FileCheck::Problem problem = FileCheck::problemOf(path);
     if (problem == FileCheck::Problem::Missing)
@@ -163,24 +176,27 @@ QByteArray readBytes(const QString &path)
     // Refused as a document would be, with the same reason.
     if (problem != FileCheck::Problem::None)
         FileCheck::checkDocument(path, kSource);
-    const auto tooLarge = [&] {
-        return AppError(
-            AppError::OutOfMemory, kSource,
-            QStringLiteral("設定ファイルが大きすぎます。読めるのは 1 MiB までです。 (%1)")
-                .arg(QDir::toNativeSeparators(path)));
-    };
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
     if (file.size() > ProfileFile::kMaxSize)
-        throw tooLarge();
+        throw tooLarge(path);
     QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
     if (bytes.size() > ProfileFile::kMaxSize)
-        throw tooLarge();
+        throw tooLarge(path);
     return bytes;
+}
+
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    try {
+        return bytesOf(path);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
 }
 
 // QSaveFile writes through a link to the file it leads to, so a link to
@@ -203,6 +219,18 @@ bool isStorable(QStringView text)
     return !text.contains(u'\r') && !text.contains(u'\n') && !Cp932::firstUnencodable(text);
 }
 
+void checkStorable(QStringView text)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        throw AppError(ProfileFile::kNotStorable, kSource,
+                       QStringLiteral("改行を含む値は書き込めません。"));
+    if (const std::optional<qsizetype> at = Cp932::firstUnencodable(text))
+        throw AppError(ProfileFile::kNotStorable, kSource,
+                       QStringLiteral("文字「%1」は設定ファイルの文字コード (Shift_JIS) "
+                                      "で書き込めません。")
+                           .arg(text.sliced(*at, Character::at(text, *at).units)));
+}
+
 // The new line ends as the line before it does; a last line without an
 // ending gets CR LF first.
 void insertAfter(Lines &lines, qsizetype index, QByteArray text)
@@ -218,44 +246,49 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
-    try {
-        return readFrom(readBytes(path), section, key, defaultValue);
-    } catch (const AppError &) {
-        return defaultValue;
-    }
+    return lookup(path, section, key).value_or(defaultValue);
+}
+
+std::optional<QString> ProfileFile::lookup(const QString &path, QStringView section,
+                                           QStringView key)
+{
+    return lookupIn(readBytes(path).value_or(QByteArray()), section, key);
 }
 
 bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
                         QStringView value)
 {
-    std::optional<AppError> failure;
-    return write(path, section, key, value, failure);
-}
-
-bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
-                        QStringView value, std::optional<AppError> &failure)
-{
-    failure.reset();
     try {
-        const std::optional<QByteArray> written = writtenTo(readBytes(path), section, key, value);
-        if (!written)
-            return false;
-        saveBytes(path, *written);
+        store(path, section, key, value);
         return true;
-    } catch (const AppError &error) {
-        failure = error;
+    } catch (const AppError &) {
         return false;
     }
+}
+
+void ProfileFile::store(const QString &path, QStringView section, QStringView key,
+                        QStringView value)
+{
+    checkStorable(section);
+    checkStorable(key);
+    checkStorable(value);
+    saveBytes(path, *writtenTo(bytesOf(path), section, key, value));
 }
 
 QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,
                               const QString &defaultValue)
 {
+    return lookupIn(bytes, section, key).value_or(defaultValue);
+}
+
+std::optional<QString> ProfileFile::lookupIn(const QByteArray &bytes, QStringView section,
+                                             QStringView key)
+{
     const Lines lines = splitLines(bytes);
     const Position at = locate(lines, section, key);
     if (at.key < 0)
-        return defaultValue;
-    return parse(lines[at.key].text).value.value_or(defaultValue);
+        return std::nullopt;
+    return parse(lines[at.key].text).value;
 }
 
 std::optional<QByteArray> ProfileFile::writtenTo(const QByteArray &bytes, QStringView section,

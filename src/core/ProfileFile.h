@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AppError.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -28,11 +26,18 @@ public:
     // Far more than any settings file holds; reading a larger one at every
     // call would delay the start by seconds.
     static constexpr qint64 kMaxSize = qint64(1) << 20;
+    // The error number of a value that cannot go into the file (a line
+    // break, a character code page 932 lacks): Windows programs' "Invalid
+    // procedure call".
+    static constexpr int kNotStorable = 5;
 
     // The value of key in section, or defaultValue when the file, the
     // section or the key is missing, or the key's line has no "=".
     static QString read(const QString &path, QStringView section, QStringView key,
                         const QString &defaultValue = {});
+    // The same, with nothing where read() gives the default: a value written
+    // empty is told from a missing one.
+    static std::optional<QString> lookup(const QString &path, QStringView section, QStringView key);
 
     // Stores value under key in section, atomically; a missing file is
     // created. An existing key's line is rewritten as "Key=value" with the
@@ -43,14 +48,15 @@ public:
     // folder, no permission), or when value holds a line break or a
     // character code page 932 cannot hold.
     static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
-    // The same, and when the file could not be read or written, failure
-    // says why (it is empty otherwise, also for a value that cannot be stored).
-    static bool write(const QString &path, QStringView section, QStringView key, QStringView value,
-                      std::optional<AppError> &failure);
+    // write(), throwing AppError where it returns false: the description says
+    // why (the failing call's reason, or the character that cannot be stored).
+    static void store(const QString &path, QStringView section, QStringView key, QStringView value);
 
     // The same two over the file's bytes.
     static QString readFrom(const QByteArray &bytes, QStringView section, QStringView key,
                             const QString &defaultValue = {});
+    static std::optional<QString> lookupIn(const QByteArray &bytes, QStringView section,
+                                           QStringView key);
     // The bytes with value stored; none when the value cannot be stored.
     static std::optional<QByteArray> writtenTo(const QByteArray &bytes, QStringView section,
                                                QStringView key, QStringView value);

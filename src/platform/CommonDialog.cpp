@@ -9,13 +9,33 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QTextBrowser>
 #include <QUrl>
 
 namespace {
+
 const QString kSource = QStringLiteral("CommonDialog");
+
+// The size nearest to size that the font dialog offers for font: any whole
+// size of a smoothly scalable font, else one of the font's own sizes; a
+// tie takes the larger.
+int offeredSize(const QFont &font, qreal size)
+{
+    const QString style = QFontDatabase::styleString(font);
+    const QList<int> sizes = QFontDatabase::pointSizes(font.family(), style);
+    if (QFontDatabase::isSmoothlyScalable(font.family(), style) || sizes.isEmpty())
+        return qMax(1, qRound(size));
+    int nearest = sizes.constFirst();
+    for (const int offered : sizes)
+        if (qAbs(offered - size) <= qAbs(nearest - size))
+            nearest = offered;
+    return nearest;
 }
+
+} // namespace
 
 CommonDialog::CommonDialog(QWidget *parent)
     : m_parent(parent)
@@ -91,6 +111,11 @@ void CommonDialog::ShowFont()
     initial.setItalic(FontItalic);
     initial.setStrikeOut(FontStrikethru);
     initial.setUnderline(FontUnderline);
+    // The dialog lists the families of this system only: it opens on the one
+    // that draws FontName, which for a name this system lacks is a stand-in.
+    initial.setFamilies({ QFontInfo(initial).family() });
+    if (FontSize > 0)
+        initial.setPointSize(offeredSize(initial, FontSize));
 
     QFontDialog::FontDialogOptions options;
     if (Flags & FixedPitchOnly)

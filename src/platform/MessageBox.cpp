@@ -2,8 +2,11 @@
 
 #include "LineBreaks.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -23,6 +26,47 @@ QMessageBox::Icon iconFor(int style)
     }
 }
 
+// A box whose inside stands at the centre of its parent window's inside.
+// Qt's own placement guesses the window frames and lands off the centre.
+class CenteredBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The box takes its size here, before it is mapped.
+        QMessageBox::showEvent(event);
+        if (const QWidget *parent = parentWidget()) {
+            QRect place(QPoint(), size());
+            place.moveCenter(parent->window()->geometry().center());
+            setGeometry(place);
+        }
+    }
+};
+
+// A window manager places a window when it maps it: until then a window
+// just shown stands where it will not stay. The box waits for that (a
+// second at most), so that it is centred where the window ends up.
+void waitUntilPlaced(QWidget *parent)
+{
+    if (!parent)
+        return;
+    const QWindow *handle = parent->window()->windowHandle();
+    if (!parent->window()->isVisible() || !handle || handle->isExposed())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (handle->isExposed())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 QString MessageBox::displayText(const QString &prompt)
@@ -32,7 +76,8 @@ QString MessageBox::displayText(const QString &prompt)
 
 int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QString &title)
 {
-    QMessageBox box(iconFor(style), title, displayText(prompt), QMessageBox::NoButton, parent);
+    waitUntilPlaced(parent);
+    CenteredBox box(iconFor(style), title, displayText(prompt), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     if ((style & 0x7) == YesNoCancel) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ColorSetting.h"
+#include "MessageBox.h"
 #include "Module1.h"
 #include "PlaceInTwips.h"
 #include "QtColor.h"
@@ -140,10 +141,17 @@ void Form2::Command5_Click()
 
 void Form2::Command3_Click()
 {
-    Module1::IniWrite(ColorToSetting(TextColor), QStringLiteral("21"));
-    Module1::IniWrite(ColorToSetting(TagColor), QStringLiteral("22"));
-    Module1::IniWrite(trimSpaces(Text1->text()), QStringLiteral("23"));
-    Module1::IniWrite(ColorToSetting(RtfBackColor), QStringLiteral("24"));
+    // What the settings file cannot take still holds for this run, so the
+    // dialog closes either way.
+    try {
+        Module1::IniWriteAll({ { ColorToSetting(TextColor), QStringLiteral("21") },
+                               { ColorToSetting(TagColor), QStringLiteral("22") },
+                               { trimSpaces(Text1->text()), QStringLiteral("23") },
+                               { ColorToSetting(RtfBackColor), QStringLiteral("24") } });
+    } catch (const AppError &error) {
+        MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
+                         QStringLiteral("zelk"));
+    }
     accept();
 }
 

@@ -1,9 +1,13 @@
 #include "Module1.h"
 
 #include "AppDir.h"
+#include "AppError.h"
 #include "ProfileFile.h"
 
+#include <QDir>
+#include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace Module1 {
 
@@ -21,17 +25,55 @@ bool isOnlySpaces(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
 }
 
+// What a settings file could not take in this run, by code, and whether the
+// user has been told.
+struct Unwritten
+{
+    QHash<QString, QString> values;
+    bool told = false;
+};
+
+Unwritten &unwrittenIn(const QString &file)
+{
+    static QHash<QString, Unwritten> files;
+    return files[file];
+}
+
+QString withoutLeadingSpaces(const QString &value)
+{
+    const auto first = std::find_if(value.begin(), value.end(), [](QChar c) { return c != u' '; });
+    return value.sliced(first - value.begin());
+}
+
+// The error's own sentence, without the path that the message names already.
+QString reasonOf(const AppError &error, const QString &file)
+{
+    QString reason = error.description();
+    reason.remove(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file)));
+    return reason.trimmed();
+}
+
 } // namespace
 
 QString IniRead(const QString &code)
 {
+    return IniLookup(code).value_or(QString());
+}
+
+std::optional<QString> IniLookup(const QString &code)
+{
     const KeyCode *entry = findKeyCode(code);
     if (!entry)
-        return {};
-    const QString value
-        = TrimTail(ProfileFile::read(AppDir::settingsFile(), entry->section, entry->key));
-    const auto first = std::find_if(value.begin(), value.end(), [](QChar c) { return c != u' '; });
-    return value.sliced(first - value.begin());
+        return std::nullopt;
+    const QString file = AppDir::settingsFile();
+    const QHash<QString, QString> &unwritten = unwrittenIn(file).values;
+    const auto kept = unwritten.constFind(code);
+    const std::optional<QString> value = kept != unwritten.cend()
+        ? std::optional<QString>(*kept)
+        : ProfileFile::lookup(file, entry->section, entry->key);
+    if (!value)
+        return std::nullopt;
+    return withoutLeadingSpaces(TrimTail(*value));
 }
 
 QString PreparedValue(const QString &code)
@@ -45,7 +87,41 @@ void IniWrite(const QString &value, const QString &code)
     const KeyCode *entry = findKeyCode(code);
     if (!entry || isOnlySpaces(value))
         return;
-    ProfileFile::write(AppDir::settingsFile(), entry->section, entry->key, value);
+    const QString file = AppDir::settingsFile();
+    Unwritten &unwritten = unwrittenIn(file);
+    try {
+        ProfileFile::store(file, entry->section, entry->key, value);
+        unwritten.values.remove(code);
+    } catch (const AppError &error) {
+        unwritten.values.insert(code, value);
+        // The file itself is fine: a name or tag set it cannot spell is
+        // kept for the run without a word, as a value always was.
+        if (error.number() == ProfileFile::kNotStorable || std::exchange(unwritten.told, true))
+            return;
+        throw AppError(error.number(), QStringLiteral("Module1"),
+                       QStringLiteral("設定ファイル %1 に書き込めません: %2 "
+                                      "(今回の設定はこの実行中だけ有効です)")
+                           .arg(QDir::toNativeSeparators(file), reasonOf(error, file)));
+    }
+}
+
+void IniProblemTold()
+{
+    unwrittenIn(AppDir::settingsFile()).told = true;
+}
+
+void IniWriteAll(std::initializer_list<Setting> settings)
+{
+    std::optional<AppError> failure;
+    for (const Setting &setting : settings) {
+        try {
+            IniWrite(setting.value, setting.code);
+        } catch (const AppError &error) {
+            failure = error;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 QString TrimTail(const QString &text)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <optional>
 
 // The settings store: every setting is asked for by a short key code, which
-// KeyCodeTable maps to a section and key of the settings file. Nothing is
-// kept in memory; every call goes to the file.
+// KeyCodeTable maps to a section and key of the settings file. Every call
+// goes to the file; only what could not be written to it is kept in memory,
+// for the rest of the run.
 namespace Module1 {
 
 struct KeyCode
@@ -38,14 +41,33 @@ inline constexpr KeyCode KeyCodeTable[] = {
 // The value stored under code, whole, without surrounding spaces; "" when
 // the file, section or key is missing, or the code is not in KeyCodeTable.
 QString IniRead(const QString &code);
+// IniRead's value; nothing where the file, section or key is missing (or the
+// key's line has no "="), so that a value written empty can be told apart.
+std::optional<QString> IniLookup(const QString &code);
 
 // The prepared value of code; "" for a code not in KeyCodeTable.
 QString PreparedValue(const QString &code);
 
 // Stores value exactly as given, unless it is empty or only spaces, so an
-// empty value never erases a stored one. Failures, and codes not in
-// KeyCodeTable, are ignored.
+// empty value never erases a stored one; codes not in KeyCodeTable are
+// ignored. A value the settings file cannot take (a full disk, a read-only
+// folder, a character code page 932 lacks) is kept for this run instead, so
+// IniRead gives it back; the first failure of the file itself in the run
+// throws AppError, saying which file and why, and later ones are kept quietly.
 void IniWrite(const QString &value, const QString &code);
+
+struct Setting
+{
+    QString value;
+    QString code;
+};
+// Counts as the failure said for this run: the user has been told already
+// that the settings file cannot be read or kept.
+void IniProblemTold();
+
+// IniWrite of each setting in turn, all of them tried; then the failure, if
+// one was to be said, is thrown.
+void IniWriteAll(std::initializer_list<Setting> settings);
 
 // text up to its last character that is neither a space nor NUL.
 QString TrimTail(const QString &text);

@@ -74,7 +74,9 @@ Color StoredSettings::BackColor()
 
 QString StoredSettings::Tags()
 {
-    return valueOf(QStringLiteral("23"), nonEmpty);
+    // A value the user wrote empty means no tag characters.
+    return Module1::IniLookup(QStringLiteral("23"))
+        .value_or(Module1::PreparedValue(QStringLiteral("23")));
 }
 
 QString StoredSettings::Filter()

@@ -17,7 +17,8 @@ public:
     static Color TextColor();
     static Color TagColor();
     static Color BackColor();
-    // Never empty: an empty set would color nothing.
+    // Empty when the file says "Tags=": nothing is a tag character then. The
+    // prepared set only where the key is missing or the file unreadable.
     static QString Tags();
     static QString Filter();
     static QString TmpFileName();
