@@ -106,6 +106,15 @@ std::optional<bool> pasteEnabledInContextMenu(RichTextBox &box)
     return enabled;
 }
 
+// Whether the clipboard's owner answers with its formats in time.
+bool ownerSaysWhatItHolds()
+{
+    bool answered = false;
+    Clipboard::read(QClipboard::Clipboard, RichTextMime::Need::Formats,
+                    [&](const QMimeData *) { answered = true; });
+    return answered;
+}
+
 } // namespace
 
 class TestPasteX11 : public QObject
@@ -268,7 +277,7 @@ private slots:
         QCOMPARE(pasteEnabledInContextMenu(box), false);
         QVERIFY(owner.isStopped());
         owner.goOn();
-        QTRY_VERIFY_WITH_TIMEOUT(Clipboard::ownerAnswers(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ownerSaysWhatItHolds(), kTimeout);
         QCOMPARE(pasteEnabledInContextMenu(box), true);
     }
 
