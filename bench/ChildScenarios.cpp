@@ -259,6 +259,35 @@ int realClipboard(const QString &page)
     }
     ChildProcess::report(u"stopped-owner-after-v"_qs, afterV);
     ChildProcess::report(u"stopped-owner-after-a"_qs, afterA);
+
+    // Owners that answer with their formats but never hand the text over
+    // whole, each a fresh one for each Ctrl+V: one that let a read down is
+    // not asked again.
+    for (const QString &mode : { u"silent"_qs, u"exits"_qs, u"incr-exits"_qs, u"trickle"_qs }) {
+        Timings held;
+        for (int run = 0; run < kXRuns; ++run) {
+            QProcess owner;
+            owner.start(QStringLiteral(ZELK_SELECTION_OWNER),
+                        { u"CLIPBOARD"_qs, mode, u"<b>held back</b>"_qs });
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (!owner.waitForStarted()
+                || !QTest::qWaitFor(
+                    [&] { return owner.canReadLine() && !clipboard->ownsClipboard(); },
+                    kTransferTimeoutMs)) {
+                ChildProcess::warn(u"the %1 owner never took the clipboard"_qs.arg(mode));
+                break;
+            }
+            clearDocument(editor);
+            held.time([&] {
+                QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+                watch.repaint();
+            });
+            checkText(editor, {}, u"Ctrl+V from the %1 owner"_qs.arg(mode));
+            owner.kill();
+            owner.waitForFinished();
+        }
+        ChildProcess::report(u"broken-owner-"_qs + mode, held);
+    }
     if (watch.missed())
         ChildProcess::warn(u"a paste or key on the X display was not painted"_qs);
     return 0;

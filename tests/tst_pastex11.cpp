@@ -1,6 +1,7 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
 #include "Clipboard.h"
+#include "ConvertClipboard.h"
 #include "EditorColors.h"
 #include "Form1.h"
 #include "Form2.h"
@@ -133,9 +134,9 @@ QStringList clickAt(const QWidget &widget, QPoint at, int button)
              QString::number(button) };
 }
 
-// Opens the editor's context menu as the menu key does, notes whether its
-// Paste is enabled, and closes it.
-std::optional<bool> pasteEnabledInContextMenu(QWidget &box)
+// Opens a context menu as the menu key does, notes whether its Paste is
+// enabled, and closes it, or chooses Paste when asked to.
+std::optional<bool> pasteEnabledInContextMenu(QWidget &box, bool choosePaste = false)
 {
     std::optional<bool> enabled;
     // The menu runs an event loop of its own until it closes.
@@ -145,9 +146,12 @@ std::optional<bool> pasteEnabledInContextMenu(QWidget &box)
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        for (const QAction *action : menu->actions()) {
-            if (action->text() == u"貼り付け(&P)")
-                enabled = action->isEnabled();
+        for (QAction *action : menu->actions()) {
+            if (action->text() != u"貼り付け(&P)")
+                continue;
+            enabled = action->isEnabled();
+            if (choosePaste && action->isEnabled())
+                action->trigger();
         }
         menu->close();
     });
@@ -396,6 +400,59 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(text(), expected);
         QVERIFY(!owns(mode));
+    }
+
+    // The V key's and the settings dialog's conversions leave the clipboard
+    // of an owner that never hands its text over alone, without waiting.
+    void conversionsLeaveABrokenOwnersClipboardAlone()
+    {
+        const TagColoring coloring { kText, kTag, u"<>"_qs };
+        const std::function<void()> conversions[] = { [&] { PasteTrigger(Qt::Key_V, coloring); },
+                                                      [&] {
+                                                          SettingsTrigger(coloring);
+                                                      } };
+        for (const std::function<void()> &convert : conversions) {
+            BrokenOwner broken(QClipboard::Clipboard, u"silent"_qs, u"<b>held back</b>"_qs);
+            QVERIFY(broken.holds());
+            const QDeadlineTimer beforeQtGivesUp(kBeforeQtGivesUpMs);
+            convert();
+            QVERIFY(!beforeQtGivesUp.hasExpired());
+            QVERIFY(!owns(QClipboard::Clipboard));
+        }
+    }
+
+    // The tag box's context menu asks the owner only for its formats: Paste
+    // is on for an owner that offers text, and brings the text of a healthy
+    // one, nothing of one that never hands it over.
+    void tagBoxContextMenuPastesWithoutWaiting()
+    {
+        Form1 form;
+        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        QLineEdit &tags = *dialog.Text1;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        m_owner.start(u"xclip"_qs,
+                      { u"-selection"_qs, u"clipboard"_qs, u"-t"_qs, u"UTF8_STRING"_qs, u"-i"_qs,
+                        u"-quiet"_qs });
+        QVERIFY(m_owner.waitForStarted());
+        m_owner.write("<i>");
+        m_owner.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!owns(QClipboard::Clipboard)
+                                     && QGuiApplication::clipboard()->text() == u"<i>",
+                                 kTimeout);
+        tags.clear();
+        QCOMPARE(pasteEnabledInContextMenu(tags, true), true);
+        QCOMPARE(tags.text(), u"<i>"_qs);
+
+        BrokenOwner broken(QClipboard::Clipboard, u"silent"_qs, u"<b>held back</b>"_qs);
+        QVERIFY(broken.holds());
+        const QDeadlineTimer beforeQtGivesUp(kBeforeQtGivesUpMs);
+        QCOMPARE(pasteEnabledInContextMenu(tags, true), true);
+        QVERIFY(!beforeQtGivesUp.hasExpired());
+        QCOMPARE(tags.text(), u"<i>"_qs);
+        m_owner.kill();
+        m_owner.waitForFinished();
     }
 
     // A healthy owner's text comes whole however large: xclip sends more

@@ -28,6 +28,8 @@ public:
     static void whenRead(QObject *context, QClipboard::Mode mode, RichTextMime::Need need,
                          std::function<void(const QMimeData *)> use);
 
+    // Qt's own reading, which waits for the program that holds the
+    // clipboard: for a clipboard that we hold ourselves.
     static bool hasText();
     // RTF under any of the names programs use for it.
     static bool hasRtf();
