@@ -147,7 +147,8 @@ std::optional<bool> pasteEnabledInContextMenu(QWidget &box, bool choosePaste = f
         if (!menu)
             return;
         for (QAction *action : menu->actions()) {
-            if (action->text() != u"貼り付け(&P)")
+            // Qt's own menus write the shortcut after a tab.
+            if (action->text().section(u'\t', 0, 0) != u"貼り付け(&P)")
                 continue;
             enabled = action->isEnabled();
             if (choosePaste && action->isEnabled())
@@ -159,6 +160,9 @@ std::optional<bool> pasteEnabledInContextMenu(QWidget &box, bool choosePaste = f
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at, box.mapToGlobal(at));
     QApplication::sendEvent(&box, &event);
+    // A menu that pops up without an event loop of its own is looked at later.
+    if (!QTest::qWaitFor([&] { return enabled.has_value(); }, kTimeout))
+        return std::nullopt;
     return enabled;
 }
 

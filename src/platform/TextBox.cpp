@@ -63,7 +63,8 @@ bool TextBox::pastesSelection(const QMouseEvent *event) const
 }
 
 // QLineEdit's own menu reads the clipboard's text to enable Paste, with
-// Qt's wait: this one asks for the formats alone, and without the wait.
+// Qt's wait: this one, the same otherwise, asks for the formats alone, and
+// without the wait.
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     const bool selected = hasSelectedText();
@@ -79,16 +80,20 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
         action->setShortcut(key);
         action->setEnabled(enabled);
     };
-    add(u"元に戻す(&U)"_qs, QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
-    add(u"やり直し(&R)"_qs, QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
+    // Qt's own words for its line edits' menu, in the user's language.
+    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, editable && isUndoAvailable(),
+        [this] { undo(); });
+    add(QLineEdit::tr("&Redo"), QKeySequence::Redo, editable && isRedoAvailable(),
+        [this] { redo(); });
     menu.addSeparator();
-    add(u"切り取り(&T)"_qs, QKeySequence::Cut, editable && selected, [this] { cut(); });
-    add(u"コピー(&C)"_qs, QKeySequence::Copy, selected, [this] { copy(); });
-    add(u"貼り付け(&P)"_qs, QKeySequence::Paste, editable && pastable,
+    add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, editable && selected, [this] { cut(); });
+    add(QLineEdit::tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    add(QLineEdit::tr("&Paste"), QKeySequence::Paste, editable && pastable,
         [this] { pasteFrom(QClipboard::Clipboard); });
-    add(u"削除(&D)"_qs, QKeySequence::Delete, editable && selected, [this] { del(); });
+    add(QLineEdit::tr("Delete"), QKeySequence::Delete, editable && selected, [this] { del(); });
     menu.addSeparator();
-    add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, !text().isEmpty(), [this] { selectAll(); });
+    add(QLineEdit::tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(),
+        [this] { selectAll(); });
     menu.exec(event->globalPos());
     event->accept();
 }
