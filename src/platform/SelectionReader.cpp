@@ -12,12 +12,12 @@
 namespace {
 
 // A program that answers at all answers each step in milliseconds, and
-// each piece of a large text follows the one before as fast. The cap keeps
-// the window from waiting longer than half a second in all, painting
-// included, for an owner however slow: a megabyte from a healthy one takes
-// a few tens of milliseconds.
-constexpr int kAnswerMs = 300;
-constexpr int kCapMs = 450;
+// each piece of a large text follows the one before as fast: a megabyte
+// from a healthy owner takes a few tens of milliseconds. The cap keeps the
+// window from waiting half a second for an owner however slow, leaving the
+// key's own work and the paint a tenth of one on a busy machine.
+constexpr int kAnswerMs = 250;
+constexpr int kCapMs = 400;
 // A property is read in pieces of 4 MiB (the length counts 32-bit words).
 constexpr uint32_t kPieceWords = 1 << 20;
 
