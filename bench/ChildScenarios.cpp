@@ -259,8 +259,44 @@ int realClipboard(const QString &page)
     }
     ChildProcess::report(u"stopped-owner-after-v"_qs, afterV);
     ChildProcess::report(u"stopped-owner-after-a"_qs, afterA);
+
     if (watch.missed())
         ChildProcess::warn(u"a paste or key on the X display was not painted"_qs);
+
+    // Owners that answer with their formats but never hand the text over
+    // whole, each a fresh one for each Ctrl+V: one that let a read down is
+    // not asked again.
+    PaintWatch brokenWatch(editor);
+    for (const QString &mode : { u"silent"_qs, u"exits"_qs, u"incr-exits"_qs, u"trickle"_qs }) {
+        Timings held;
+        for (int run = 0; run < kXRuns; ++run) {
+            QProcess owner;
+            owner.start(QStringLiteral(ZELK_SELECTION_OWNER),
+                        { u"CLIPBOARD"_qs, mode, u"<b>held back</b>"_qs });
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (!owner.waitForStarted()
+                || !QTest::qWaitFor(
+                    [&] { return owner.canReadLine() && !clipboard->ownsClipboard(); },
+                    kTransferTimeoutMs)) {
+                ChildProcess::warn(u"the %1 owner never took the clipboard"_qs.arg(mode));
+                break;
+            }
+            clearDocument(editor);
+            // The emptied document's first paint goes before the time starts:
+            // Scintilla gives it up for the styling it still has to do.
+            editor.viewport()->repaint();
+            held.time([&] {
+                QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+                brokenWatch.repaint();
+            });
+            checkText(editor, {}, u"Ctrl+V from the %1 owner"_qs.arg(mode));
+            owner.kill();
+            owner.waitForFinished();
+        }
+        ChildProcess::report(u"broken-owner-"_qs + mode, held);
+    }
+    if (brokenWatch.missed())
+        ChildProcess::warn(u"the window was not painted after a broken owner's Ctrl+V"_qs);
     return 0;
 }
 

@@ -38,6 +38,8 @@ constexpr double kRtfGoalMs = 25;
 constexpr double kPasteFloorRatio = 2;
 constexpr double kVKeyRatio = 1.3;
 constexpr double kFirstKeyRatio = 1.5;
+// The longest that a clipboard owner, however broken, may keep the window from painting.
+constexpr int kBrokenOwnerMs = 500;
 constexpr double kKeyGoalMs = 16;
 // Within this factor of the plain widget's time, a key press costs what the widget costs.
 constexpr double kSameAsPeer = 1.2;
@@ -404,6 +406,23 @@ void Measurements::realClipboard()
                   verdict(!afterV.isEmpty() && afterV.median() <= afterA.median() * kVKeyRatio) });
     m_table.addNote(u"stopped owner: xclip holding the text, then SIGSTOP; a v (or an a, the "
                     "peer), the event loop once, and a second key until painted"_qs);
+    const auto brokenRow = [&](const QString &what, const char *name) {
+        const Timings held = figure(name);
+        m_table.add({ what,
+                      u"short"_qs,
+                      timing(held),
+                      u"<= %1 ms"_qs.arg(kBrokenOwnerMs),
+                      {},
+                      {},
+                      verdict(!held.isEmpty() && held.max() <= kBrokenOwnerMs) });
+    };
+    brokenRow(u"Ctrl+V, owner never hands the text over, until painted"_qs, "broken-owner-silent");
+    brokenRow(u"Ctrl+V, owner exits when asked for the text, until painted"_qs,
+              "broken-owner-exits");
+    brokenRow(u"Ctrl+V, owner begins INCR then exits, until painted"_qs, "broken-owner-incr-exits");
+    brokenRow(u"Ctrl+V, owner trickles a byte per 50 ms, until painted"_qs, "broken-owner-trickle");
+    m_table.addNote(u"broken owners: tests/selection_owner.py, answering TARGETS at once, a "
+                    "fresh one for each Ctrl+V; the goal holds for the slowest run"_qs);
 }
 
 void Measurements::configurePeer(QsciScintilla &peer) const

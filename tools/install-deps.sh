@@ -13,6 +13,8 @@ packages=(
     xvfb xauth xdotool xclip openbox wmctrl
     # a clipboard manager for a test, and the test's way to see it
     xfce4-clipman python3
+    # clipboard owners that never hand their text over, for the paste tests and the bench
+    python3-xlib
     ibus ibus-mozc dbus-daemon
 )
 

@@ -97,15 +97,11 @@ Form1::Form1(QWidget *parent)
     connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
-    RichTextBox1->setPasteRunner([](const std::function<void()> &paste) {
-        // Qt's own read of an owner that does not answer would freeze the
-        // window for seconds: such a paste brings nothing.
-        if (!Clipboard::ownerAnswers())
-            return;
+    RichTextBox1->setClipboardReader([](QClipboard::Mode mode, RichTextMime::Need need,
+                                        const std::function<void(const QMimeData *)> &use) {
         const BusyCursor busy;
-        paste();
+        Clipboard::read(mode, need, use);
     });
-    RichTextBox1->setClipboardCheck(&Clipboard::ownerAnswers);
     Form_Load();
     RichTextBox1->setFocus();
 }
@@ -241,22 +237,22 @@ void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
     if (KeyCode != Qt::Key_V)
         return;
-    const auto convert = [this] {
-        // The conversion fetches the copied text, megabytes of it perhaps.
-        const BusyCursor busy;
-        PasteTrigger(Qt::Key_V, tagColoring());
-    };
     // The conversion reads from the program that holds the clipboard, which
-    // may be stopped or hung: only one that answers is read. A typed v goes
-    // in first, and so do the keys after it while the owner is asked.
+    // may be stopped or hung: what it does not hand over in time is not
+    // converted. A typed v goes in first, and so do the keys after it while
+    // the text is fetched.
     constexpr int kCtrl = 2;
     if (!(Shift & kCtrl)) {
-        Clipboard::whenOwnerAnswers(this, convert);
+        Clipboard::whenRead(this, QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
+                            [this](const QMimeData *clipboard) {
+                                PasteTrigger(Qt::Key_V, clipboard, tagColoring());
+                            });
         return;
     }
-    // The paste follows at once, in order with the keys after it.
-    if (Clipboard::ownerAnswers())
-        convert();
+    // The paste follows at once, in order with the keys after it; the
+    // conversion fetches the copied text, megabytes of it perhaps.
+    const BusyCursor busy;
+    PasteTrigger(Qt::Key_V, tagColoring());
 }
 
 void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
@@ -452,8 +448,7 @@ void Form1::settingsCommand()
         dialog.exec();
     }
     readColorSettings();
-    if (Clipboard::ownerAnswers())
-        SettingsTrigger(tagColoring());
+    SettingsTrigger(tagColoring());
     whileEditorHidden([this] { RecolorAll(); });
 }
 

@@ -3,21 +3,33 @@
 #include "Clipboard.h"
 #include "RtfMake.h"
 
-void ConvertClipboard(const TagColoring &coloring)
+void ConvertClipboard(const QString &text, const TagColoring &coloring)
 {
-    const QString text = Clipboard::text();
     // The RTF is made when a program asks for it, so the V key does not wait for it.
     Clipboard::setTextAndRtf(text, [text, coloring] { return RtfMake(text, coloring); });
 }
 
 void PasteTrigger(int keyCode, const TagColoring &coloring)
 {
-    if (keyCode == Qt::Key_V && Clipboard::hasText() && !Clipboard::hasRtf())
-        ConvertClipboard(coloring);
+    if (keyCode != Qt::Key_V)
+        return;
+    Clipboard::read(
+        QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
+        [&](const QMimeData *clipboard) { PasteTrigger(keyCode, clipboard, coloring); });
+}
+
+void PasteTrigger(int keyCode, const QMimeData *clipboard, const TagColoring &coloring)
+{
+    if (keyCode == Qt::Key_V && RichTextMime::hasText(clipboard)
+        && !RichTextMime::hasRtf(clipboard))
+        ConvertClipboard(RichTextMime::text(clipboard), coloring);
 }
 
 void SettingsTrigger(const TagColoring &coloring)
 {
-    if (Clipboard::hasText())
-        ConvertClipboard(coloring);
+    Clipboard::read(QClipboard::Clipboard, RichTextMime::Need::Text,
+                    [&](const QMimeData *clipboard) {
+                        if (RichTextMime::hasText(clipboard))
+                            ConvertClipboard(RichTextMime::text(clipboard), coloring);
+                    });
 }

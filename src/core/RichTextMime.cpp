@@ -6,23 +6,12 @@
 
 namespace {
 
-const QString kTextFormat = QStringLiteral("text/plain");
 const QString kRtfFormat = QStringLiteral("text/rtf");
 #ifdef Q_OS_WIN
 // The registered Windows format that word processors and rich edit controls read.
 const QString kWindowsRtfFormat
     = QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\"");
 #endif
-
-// Every name under which RTF may arrive; text/rtf is the one we write.
-QStringList rtfFormats()
-{
-    QStringList formats { kRtfFormat, QStringLiteral("application/rtf") };
-#ifdef Q_OS_WIN
-    formats.append(kWindowsRtfFormat);
-#endif
-    return formats;
-}
 
 // The RTF formats that we write.
 QStringList writtenRtfFormats()
@@ -62,6 +51,17 @@ private:
 };
 
 } // namespace
+
+const QString RichTextMime::kTextFormat = QStringLiteral("text/plain");
+
+QStringList RichTextMime::rtfFormats()
+{
+    QStringList formats { kRtfFormat, QStringLiteral("application/rtf") };
+#ifdef Q_OS_WIN
+    formats.append(kWindowsRtfFormat);
+#endif
+    return formats;
+}
 
 bool RichTextMime::hasText(const QMimeData *data)
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMimeData;
@@ -15,6 +16,17 @@ class QMimeData;
 class RichTextMime
 {
 public:
+    // What a reader of the clipboard must fetch from the program that holds
+    // it, for each use: the formats alone (what the context menu offers),
+    // the plain text (a line box, the conversion after the settings
+    // dialog), the plain text where there is no RTF (the V key's
+    // conversion), or both (a paste).
+    enum class Need { Formats, Text, TextUnlessRtf, TextAndRtf };
+
+    static const QString kTextFormat;
+    // Every name under which RTF may arrive, the one we write first.
+    static QStringList rtfFormats();
+
     // Not QMimeData::hasText(), which also answers yes for a list of URLs.
     static bool hasText(const QMimeData *data);
     // RTF under any of the names programs use for it.

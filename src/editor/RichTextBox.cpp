@@ -306,14 +306,9 @@ void RichTextBox::setRuleColoredRtf(
     m_isRuleColoredRtf = std::move(check);
 }
 
-void RichTextBox::setPasteRunner(std::function<void(const std::function<void()> &)> run)
+void RichTextBox::setClipboardReader(ClipboardReader read)
 {
-    m_runPaste = std::move(run);
-}
-
-void RichTextBox::setClipboardCheck(std::function<bool()> answers)
-{
-    m_clipboardAnswers = std::move(answers);
+    m_readClipboard = std::move(read);
 }
 
 void RichTextBox::setSelColor(Color color)
@@ -494,11 +489,20 @@ void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTw
 
 void RichTextBox::paste()
 {
-    const auto insert = [this] {
-        insertFromMime(QGuiApplication::clipboard()->mimeData());
-        ensureCursorVisible();
-    };
-    m_runPaste ? m_runPaste(insert) : insert();
+    readClipboard(QClipboard::Clipboard, RichTextMime::Need::TextAndRtf,
+                  [this](const QMimeData *clipboard) {
+                      insertFromMime(clipboard);
+                      ensureCursorVisible();
+                  });
+}
+
+void RichTextBox::readClipboard(QClipboard::Mode mode, RichTextMime::Need need,
+                                const std::function<void(const QMimeData *)> &use) const
+{
+    if (m_readClipboard)
+        m_readClipboard(mode, need, use);
+    else
+        use(QGuiApplication::clipboard()->mimeData(mode));
 }
 
 // Foreign rich text keeps its formats; our own conversion, a rich text that
@@ -556,11 +560,13 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     add(u"切り取り(&T)"_qs, QKeySequence::Cut, editable && selected, [this] { cut(); });
     add(u"コピー(&C)"_qs, QKeySequence::Copy, selected, [this] { copy(); });
-    const bool answers = !m_clipboardAnswers || m_clipboardAnswers();
-    const QMimeData *clipboard = answers ? QGuiApplication::clipboard()->mimeData() : nullptr;
-    add(u"貼り付け(&P)"_qs, QKeySequence::Paste,
-        editable && (RichTextMime::hasText(clipboard) || RichTextMime::hasRtf(clipboard)),
-        [this] { paste(); });
+    // Off while the clipboard's owner does not say what it holds.
+    bool pastable = false;
+    readClipboard(
+        QClipboard::Clipboard, RichTextMime::Need::Formats, [&](const QMimeData *clipboard) {
+            pastable = RichTextMime::hasText(clipboard) || RichTextMime::hasRtf(clipboard);
+        });
+    add(u"貼り付け(&P)"_qs, QKeySequence::Paste, editable && pastable, [this] { paste(); });
     add(u"削除(&D)"_qs, QKeySequence::Delete, editable && selected,
         [this] { removeSelectedText(); });
     menu.addSeparator();
@@ -878,7 +884,8 @@ void RichTextBox::mousePressEvent(QMouseEvent *event)
     setFocus();
     const QPoint at = event->position().toPoint();
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
-    insertFromMime(clipboard->mimeData(QClipboard::Selection));
+    readClipboard(QClipboard::Selection, RichTextMime::Need::TextAndRtf,
+                  [this](const QMimeData *selection) { insertFromMime(selection); });
     event->accept();
 }
 

@@ -3,9 +3,11 @@
 #include "Color.h"
 #include "DocumentCodec.h"
 #include "RichTextFont.h"
+#include "RichTextMime.h"
 #include "RtfReader.h"
 #include "StyleTable.h"
 
+#include <QClipboard>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <memory>
@@ -42,12 +44,14 @@ public:
     // Recognises a rich text that only colors the plain text beside it by
     // the tag rule: such a paste takes the plain text and the rule.
     void setRuleColoredRtf(std::function<bool(const QString &text, const QByteArray &rtf)> check);
-    // Runs each paste, which may fetch and insert megabytes, so that the
-    // window can show it is busy meanwhile.
-    void setPasteRunner(std::function<void(const std::function<void()> &paste)> run);
-    // Whether the clipboard's owner answers, asked before the context menu
-    // looks at what the clipboard holds: a silent one would freeze it.
-    void setClipboardCheck(std::function<bool()> answers);
+    // Reads the clipboard, or the X selection, for a paste and for the
+    // context menu's Paste: calls use with what it holds, or never, when the
+    // program that holds it does not hand it over in time. A paste may
+    // fetch and insert megabytes, and the window may show it is busy
+    // meanwhile. Without one, Qt's clipboard is read.
+    using ClipboardReader = std::function<void(QClipboard::Mode mode, RichTextMime::Need need,
+                                               const std::function<void(const QMimeData *)> &use)>;
+    void setClipboardReader(ClipboardReader read);
     // Restyles a non-empty selection; in every case it is also the color
     // that the next inserted text takes.
     void setSelColor(Color color);
@@ -136,6 +140,8 @@ private:
     void ensureLineIndex() const;
 
     void onModified(int position, int modificationType, const char *text, int length);
+    void readClipboard(QClipboard::Mode mode, RichTextMime::Need need,
+                       const std::function<void(const QMimeData *)> &use) const;
     void insertFromMime(const QMimeData *mime);
     void insertPlainText(const QString &text);
     void insertRichText(const RtfText &pasted);
@@ -169,8 +175,7 @@ private:
     int m_insertionStyle = 0;
     std::shared_ptr<const TagSet> m_tags;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
-    std::function<void(const std::function<void()> &)> m_runPaste;
-    std::function<bool()> m_clipboardAnswers;
+    ClipboardReader m_readClipboard;
     QList<KeptFormats> m_keptFormats;
     RichTextFont m_font;
     // None for a new document, never loaded or saved.

@@ -4,9 +4,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #ifdef ZELK_HAVE_XCB
-#include "SelectionProbe.h"
+#include "SelectionReader.h"
 #endif
 
 namespace {
@@ -17,36 +18,47 @@ const QMimeData *content()
 }
 
 #ifdef ZELK_HAVE_XCB
-// Null where reading the clipboard waits for no other program: another
-// platform than X11, or the clipboard is our own.
-SelectionProbe *ownerProbe()
+// Null where reading waits for no other program: another platform than
+// X11, or the clipboard is our own.
+SelectionReader *ownerReader(QClipboard::Mode mode)
 {
-    if (QGuiApplication::platformName() != u"xcb" || QGuiApplication::clipboard()->ownsClipboard())
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const bool ours
+        = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (QGuiApplication::platformName() != u"xcb" || ours)
         return nullptr;
-    return SelectionProbe::instance();
+    return SelectionReader::instance();
 }
 #endif
 
 } // namespace
 
-void Clipboard::whenOwnerAnswers(QObject *context, std::function<void()> answered)
+void Clipboard::read(QClipboard::Mode mode, RichTextMime::Need need,
+                     const std::function<void(const QMimeData *)> &use)
 {
 #ifdef ZELK_HAVE_XCB
-    if (SelectionProbe *probe = ownerProbe()) {
-        probe->whenAnswering(context, std::move(answered));
+    if (SelectionReader *reader = ownerReader(mode)) {
+        if (const std::unique_ptr<QMimeData> content = reader->read(mode, need))
+            use(content.get());
         return;
     }
 #endif
-    QMetaObject::invokeMethod(context, std::move(answered), Qt::QueuedConnection);
+    use(QGuiApplication::clipboard()->mimeData(mode));
 }
 
-bool Clipboard::ownerAnswers()
+void Clipboard::whenRead(QObject *context, QClipboard::Mode mode, RichTextMime::Need need,
+                         std::function<void(const QMimeData *)> use)
 {
 #ifdef ZELK_HAVE_XCB
-    if (SelectionProbe *probe = ownerProbe())
-        return probe->answers();
+    if (SelectionReader *reader = ownerReader(mode)) {
+        reader->whenRead(context, mode, need, std::move(use));
+        return;
+    }
 #endif
-    return true;
+    QMetaObject::invokeMethod(
+        context,
+        [mode, use = std::move(use)] { use(QGuiApplication::clipboard()->mimeData(mode)); },
+        Qt::QueuedConnection);
 }
 
 bool Clipboard::hasText()

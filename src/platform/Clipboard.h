@@ -1,9 +1,13 @@
 #pragma once
 
+#include "RichTextMime.h"
+
 #include <QByteArray>
+#include <QClipboard>
 #include <QString>
 #include <functional>
 
+class QMimeData;
 class QObject;
 
 // The system clipboard in its two formats: plain text and RTF (see
@@ -11,16 +15,21 @@ class QObject;
 class Clipboard
 {
 public:
-    // Reading the clipboard waits for the program that holds it, seconds
-    // when it is stopped or hung. These ask it first whether it answers,
-    // without that wait (on X11; elsewhere, and when the clipboard is ours
-    // or empty, it always does).
-    // Calls answered from the event loop, with it running meanwhile, once
-    // the owner has answered; never if it does not answer in time.
-    static void whenOwnerAnswers(QObject *context, std::function<void()> answered);
-    // The same, waiting without the event loop for a moment at most.
-    static bool ownerAnswers();
+    // Reading the clipboard, or the X primary selection, waits for the
+    // program that holds it, seconds when it is stopped, hung or gone. These
+    // read it on X11 without that wait, as need says (see SelectionReader);
+    // elsewhere, and when the clipboard is our own, Qt reads it at once.
+    // Calls use with what it holds, never when its owner does not hand it
+    // over in time.
+    static void read(QClipboard::Mode mode, RichTextMime::Need need,
+                     const std::function<void(const QMimeData *)> &use);
+    // The same with the event loop running meanwhile: use is called from
+    // the event loop.
+    static void whenRead(QObject *context, QClipboard::Mode mode, RichTextMime::Need need,
+                         std::function<void(const QMimeData *)> use);
 
+    // Qt's own reading, which waits for the program that holds the
+    // clipboard: for a clipboard that we hold ourselves.
     static bool hasText();
     // RTF under any of the names programs use for it.
     static bool hasRtf();

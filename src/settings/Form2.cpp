@@ -7,10 +7,10 @@
 #include "PlaceInTwips.h"
 #include "QtColor.h"
 #include "StoredSettings.h"
+#include "TextBox.h"
 #include "Twips.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -39,7 +39,7 @@ Form2::Form2(ErrorReport reportError, QWidget *parent)
     , Command2(createButton(QStringLiteral("タグ"), 1110, 0, 975, 405))
     , Command5(createButton(QStringLiteral("背景"), 2130, 0, 975, 405))
     , Label1(new QLabel(QStringLiteral("タグ文字"), this))
-    , Text1(new QLineEdit(this))
+    , Text1(new TextBox(this))
     , Command3(createButton(QStringLiteral("OK"), 2670, 1590, 825, 435))
     , Command4(createButton(QStringLiteral("ｷｬﾝｾﾙ"), 3540, 1590, 825, 435))
     , CommonDialog1(this)
