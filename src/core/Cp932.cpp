@@ -276,6 +276,11 @@ std::optional<qsizetype> Cp932::firstUnencodable(QStringView text)
     return std::nullopt;
 }
 
+bool Cp932::isPair(uchar lead, uchar trail)
+{
+    return pairOf(lead, trail) != Cp932Table::kUnmapped;
+}
+
 std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
 {
     std::optional<qsizetype> bad;

@@ -44,6 +44,9 @@ public:
     // three bytes a byte; returns the end of what it wrote.
     static char *decodeToUtf8(QByteArrayView bytes, char *out);
 
+    // Whether a lead byte and the byte after it make a character.
+    static bool isPair(uchar lead, uchar trail);
+
     static bool isLeadByte(uchar byte)
     {
         return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);

@@ -1,9 +1,10 @@
 #include "ProfileFile.h"
 
+#include "AppError.h"
 #include "Cp932.h"
 #include "FileCheck.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QList>
 #include <QSaveFile>
 #include <algorithm>
@@ -149,9 +150,9 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
     return at;
 }
 
-// The bytes of the file; empty when it does not exist, nothing when it
-// cannot be read or is no settings file.
-std::optional<QByteArray> readBytes(const QString &path)
+} // namespace
+
+std::optional<QByteArray> ProfileFile::bytesOf(const QString &path)
 {
     switch (FileCheck::problemOf(path)) {
     case FileCheck::Problem::None:
@@ -161,14 +162,28 @@ std::optional<QByteArray> readBytes(const QString &path)
     default:
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ProfileFile::kMaxSize)
+    try {
+        RegularFile file(path, {});
+        if (file.size() > kMaxSize)
+            return std::nullopt;
+        // A byte more than the file says it has tells a file that grew.
+        QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
+        qsizetype size = 0;
+        while (const qsizetype count = file.read(bytes.data() + size, bytes.size() - size)) {
+            size += count;
+            if (size > kMaxSize)
+                return std::nullopt;
+            if (size == bytes.size())
+                bytes.resize(std::min<qsizetype>(size * 2, kMaxSize + 1));
+        }
+        bytes.truncate(size);
+        return bytes;
+    } catch (const AppError &) {
         return std::nullopt;
-    QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > ProfileFile::kMaxSize)
-        return std::nullopt;
-    return bytes;
+    }
 }
+
+namespace {
 
 // QSaveFile writes through a link to the file it leads to, so a link to
 // the settings stays a link. Its commit() misses a failure of the last,
@@ -203,13 +218,13 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
-    return readFrom(readBytes(path).value_or(QByteArray()), section, key, defaultValue);
+    return readFrom(bytesOf(path).value_or(QByteArray()), section, key, defaultValue);
 }
 
 bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
                         QStringView value)
 {
-    const std::optional<QByteArray> bytes = readBytes(path);
+    const std::optional<QByteArray> bytes = bytesOf(path);
     if (!bytes)
         return false;
     const std::optional<QByteArray> written = writtenTo(*bytes, section, key, value);

@@ -1,0 +1,67 @@
+#include "DocumentReader.h"
+
+#include "Cp932.h"
+#include "DocumentScan.h"
+#include "FileCheck.h"
+#include "RegularFile.h"
+
+namespace {
+
+// Reads the file into bytes as the scan follows; no byte past the limit and
+// the one after it is read.
+QByteArray readScanned(RegularFile &file, DocumentScan &scan, const NativePath &path,
+                       const QString &source)
+{
+    constexpr qint64 kLimit = FileCheck::kMaxDocumentSize;
+    QByteArray bytes;
+    // The size the file says it has, so that a good file is never copied to
+    // grow its buffer. Pages that are not touched take no memory.
+    bytes.reserve(qsizetype(std::min(file.size(), kLimit) + 1));
+    for (;;) {
+        const qsizetype size = bytes.size();
+        const qsizetype room = std::min<qsizetype>(DocumentReader::kPiece,
+                                                   std::max<qsizetype>(bytes.capacity() - size, 1));
+        bytes.resize(size + room);
+        const qsizetype count = file.read(bytes.data() + size, room);
+        bytes.resize(size + count);
+        if (count == 0)
+            return bytes;
+        if (bytes.size() > kLimit)
+            throw FileCheck::tooLarge(path, source);
+        scan.extend(bytes);
+    }
+}
+
+} // namespace
+
+DocumentReader::Document DocumentReader::read(const NativePath &path, const QString &source)
+{
+    FileCheck::checkDocument(path, source);
+    RegularFile file(path, source);
+    if (file.size() > FileCheck::kMaxDocumentSize)
+        throw FileCheck::tooLarge(path, source);
+    DocumentScan scan(source);
+    QByteArray bytes = readScanned(file, scan, path, source);
+    const DocumentCodec::Encoding encoding = scan.finish(bytes);
+    return { encoding, toUtf8(std::move(bytes), encoding, source) };
+}
+
+QByteArray DocumentReader::toUtf8(QByteArray bytes, DocumentCodec::Encoding encoding,
+                                  const QString &source)
+{
+    switch (encoding) {
+    case DocumentCodec::Encoding::Utf8:
+        return bytes;
+    case DocumentCodec::Encoding::Utf8Bom:
+        // In place: the text is the bytes after the mark.
+        return bytes.remove(0, 3);
+    case DocumentCodec::Encoding::Cp932:
+        if (std::optional<QByteArray> utf8 = Cp932::toUtf8(bytes))
+            return *std::move(utf8);
+        break;
+    case DocumentCodec::Encoding::Utf16LE:
+    case DocumentCodec::Encoding::Utf16BE:
+        break;
+    }
+    return DocumentCodec::decodeToUtf8(bytes, encoding, source);
+}
