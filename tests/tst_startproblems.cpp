@@ -35,7 +35,7 @@ bool makeProblem(const QString &kind, const QString &path)
         return QFile::link(path + u".gone"_qs, path);
     if (kind == u"looping link")
         return QFile::link(path, path);
-    return false;
+    return makeSpecialFile(kind, path);
 }
 
 } // namespace
@@ -93,6 +93,9 @@ private slots:
         QTest::newRow("a dangling link") << u"dangling link"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs;
         QTest::newRow("over 1 MiB") << u"huge"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs;
+        QTest::newRow("a socket") << u"socket"_qs;
     }
     void aSettingsFileThatCannotBeReadIsToldOnceAndThePreparedValuesUsed()
     {
@@ -123,6 +126,8 @@ private slots:
             QVERIFY(readFile(settings).contains("FontSize=10.5\r\n"));
         else if (kind == u"huge")
             QCOMPARE(readFile(settings), huge);
+        else
+            QVERIFY(!QFileInfo(settings).isFile());
         QVERIFY(!QFile::exists(settings + u".gone"_qs));
     }
 
@@ -199,6 +204,8 @@ private slots:
         QTest::newRow("a folder") << u"folder"_qs;
         QTest::newRow("a dangling link") << u"dangling link"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs;
     }
     void aStartPageThatCannotBeShownGivesAJapanesePageOfOurs()
     {
@@ -227,6 +234,8 @@ private slots:
         QTest::newRow("a folder") << u"folder"_qs << u"ｴﾗｰ番号  75"_qs;
         QTest::newRow("a dangling link") << u"dangling link"_qs << u"ｴﾗｰ番号  75"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs << u"ｴﾗｰ番号  75"_qs;
     }
     void aHelpFileThatIsNoFileIsReported()
     {
