@@ -13,6 +13,7 @@ class AppError : public std::exception
 public:
     enum Number : int {
         OutOfMemory = 7,
+        BadFileName = 52,
         FileNotFound = 53,
         DiskFull = 61,
         PermissionDenied = 70,

@@ -52,6 +52,13 @@ NativePath NativePath::absolute() const
     return QDir::toNativeSeparators(QFileInfo(m_display).absoluteFilePath());
 }
 
+bool NativePath::isSameFile(const NativePath &other) const
+{
+    if (isQtNameable() && other.isQtNameable())
+        return QFileInfo(m_display) == QFileInfo(other.m_display);
+    return absolute() == other.absolute();
+}
+
 QUrl NativePath::url() const
 {
     if (isQtNameable())

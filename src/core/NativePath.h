@@ -34,6 +34,9 @@ public:
     NativePath absolute() const;
     QUrl url() const;
 
+    // Whether both name the same place, however each is spelt.
+    bool isSameFile(const NativePath &other) const;
+
     friend bool operator==(const NativePath &a, const NativePath &b)
     {
         return a.m_native == b.m_native;
