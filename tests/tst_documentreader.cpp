@@ -51,8 +51,7 @@ QString piecesOutcome(const QByteArray &bytes, const QList<qsizetype> &ends)
         DocumentScan scan({});
         for (const qsizetype end : ends)
             scan.extend(QByteArrayView(bytes).first(end));
-        const Encoding encoding = scan.finish(bytes);
-        return DocumentReader::Document { encoding, DocumentReader::toUtf8(bytes, encoding, {}) };
+        return scan.finish(bytes);
     });
 }
 

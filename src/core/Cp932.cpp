@@ -377,3 +377,21 @@ char *Cp932::decodeToUtf8(QByteArrayView bytes, char *out)
             return true;
         }));
 }
+
+char *Cp932::decodeToUtf8Until(QByteArrayView bytes, char *out, qsizetype &bad)
+{
+    auto *next = reinterpret_cast<uchar *>(out);
+    bad = -1;
+    walk(
+        bytes,
+        [&](const uchar *ascii, qsizetype length) {
+            std::memcpy(next, ascii, length);
+            next += length;
+        },
+        [&](char16_t ch) { next = putUtf8(next, ch); },
+        [&](qsizetype offset) {
+            bad = offset;
+            return false;
+        });
+    return reinterpret_cast<char *>(next);
+}

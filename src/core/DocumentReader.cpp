@@ -1,7 +1,5 @@
 #include "DocumentReader.h"
 
-#include "Cp932.h"
-#include "DocumentScan.h"
 #include "FileCheck.h"
 #include "RegularFile.h"
 
@@ -40,28 +38,6 @@ DocumentReader::Document DocumentReader::read(const NativePath &path, const QStr
     RegularFile file(path, source);
     if (file.size() > FileCheck::kMaxDocumentSize)
         throw FileCheck::tooLarge(path, source);
-    DocumentScan scan(source);
-    QByteArray bytes = readScanned(file, scan, path, source);
-    const DocumentCodec::Encoding encoding = scan.finish(bytes);
-    return { encoding, toUtf8(std::move(bytes), encoding, source) };
-}
-
-QByteArray DocumentReader::toUtf8(QByteArray bytes, DocumentCodec::Encoding encoding,
-                                  const QString &source)
-{
-    switch (encoding) {
-    case DocumentCodec::Encoding::Utf8:
-        return bytes;
-    case DocumentCodec::Encoding::Utf8Bom:
-        // In place: the text is the bytes after the mark.
-        return bytes.remove(0, 3);
-    case DocumentCodec::Encoding::Cp932:
-        if (std::optional<QByteArray> utf8 = Cp932::toUtf8(bytes))
-            return *std::move(utf8);
-        break;
-    case DocumentCodec::Encoding::Utf16LE:
-    case DocumentCodec::Encoding::Utf16BE:
-        break;
-    }
-    return DocumentCodec::decodeToUtf8(bytes, encoding, source);
+    DocumentScan scan(source, file.size());
+    return scan.finish(readScanned(file, scan, path, source));
 }

@@ -54,8 +54,9 @@ void DocumentScan::Utf8State::add(uchar byte)
     }
 }
 
-DocumentScan::DocumentScan(QString source)
+DocumentScan::DocumentScan(QString source, qint64 expectedSize)
     : m_source(std::move(source))
+    , m_expectedSize(expectedSize)
 {
 }
 
@@ -80,7 +81,7 @@ void DocumentScan::extend(QByteArrayView bytes)
     }
 }
 
-DocumentCodec::Encoding DocumentScan::finish(QByteArrayView bytes)
+DocumentScan::Document DocumentScan::finish(QByteArray bytes)
 {
     decideMode(bytes);
     extend(bytes);
@@ -91,23 +92,29 @@ DocumentCodec::Encoding DocumentScan::finish(QByteArrayView bytes)
     case Mode::Utf8Bom:
         if (m_utf8.pending > 0)
             throw DocumentCodec::undecodable(DocumentCodec::Encoding::Utf8Bom, m_source);
-        return DocumentCodec::Encoding::Utf8Bom;
+        // In place: the text is the bytes after the mark.
+        return { DocumentCodec::Encoding::Utf8Bom, bytes.remove(0, kUtf8Bom.size()) };
     case Mode::Utf16LE:
     case Mode::Utf16BE: {
         const auto encoding = m_mode == Mode::Utf16LE ? DocumentCodec::Encoding::Utf16LE
                                                       : DocumentCodec::Encoding::Utf16BE;
         if (bytes.size() % 2 != 0 || m_highSurrogate)
             throw DocumentCodec::undecodable(encoding, m_source);
-        return encoding;
+        return { encoding, DocumentCodec::decodeToUtf8(bytes, encoding, m_source) };
     }
     }
-    if (m_utf8.valid && m_utf8.pending == 0 && m_nonAscii)
-        return DocumentCodec::Encoding::Utf8;
-    if (m_lead >= 0 && m_cp932Bad < 0)
-        m_cp932Bad = m_lead;
+    // Plain ASCII is code page 932, and its own UTF-8.
+    if (m_utf8.valid && m_utf8.pending == 0)
+        return { m_nonAscii ? DocumentCodec::Encoding::Utf8 : DocumentCodec::Encoding::Cp932,
+                 std::move(bytes) };
     if (m_cp932Bad >= 0)
         throw DocumentCodec::undecodable(bytes, m_cp932Bad, m_source);
-    return DocumentCodec::Encoding::Cp932;
+    // UTF-8 cut off at the end: code page 932 then, to its end.
+    m_utf8.valid = false;
+    scanCp932(bytes);
+    if (m_lead >= 0)
+        throw DocumentCodec::undecodable(bytes, m_lead, m_source);
+    return { DocumentCodec::Encoding::Cp932, std::move(m_text) };
 }
 
 void DocumentScan::decideMode(QByteArrayView bytes)
@@ -134,8 +141,12 @@ void DocumentScan::scanEither(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     qsizetype i = m_scanned;
     while (i < size) {
+        if (!m_utf8.valid) {
+            scanCp932(bytes);
+            return;
+        }
         // Between characters of both, runs of plain ASCII need no decoder.
-        if (m_utf8.pending == 0 && m_lead < 0) {
+        if ((!m_utf8.valid || m_utf8.pending == 0) && m_lead < 0) {
             for (quint64 word; i + 8 <= size; i += 8) {
                 std::memcpy(&word, data + i, 8);
                 if (!isPlainAscii(word))
@@ -168,6 +179,41 @@ void DocumentScan::scanEither(QByteArrayView bytes)
         ++i;
     }
     m_scanned = i;
+}
+
+void DocumentScan::scanCp932(QByteArrayView bytes)
+{
+    // From a character's start; a NUL ends what the walk takes, as no
+    // trail byte is a NUL.
+    const qsizetype from = m_decoded;
+    const auto *nul = static_cast<const char *>(
+        std::memchr(bytes.data() + from, 0, size_t(bytes.size() - from)));
+    const qsizetype end = nul ? nul - bytes.data() : bytes.size();
+    // A byte makes at most three: room for the file as it said it was at
+    // once, so that its text is not copied as it grows.
+    const qsizetype room = m_text.size() + 3 * (end - from);
+    if (room > m_text.capacity())
+        m_text.reserve(std::max({ room, 3 * qsizetype(m_expectedSize), 2 * m_text.capacity() }));
+    const qsizetype size = m_text.size();
+    m_text.resize(room);
+    qsizetype bad = -1;
+    const char *written
+        = Cp932::decodeToUtf8Until(bytes.sliced(from, end - from), m_text.data() + size, bad);
+    m_text.resize(written - m_text.constData());
+    m_lead = -1;
+    m_decoded = end;
+    m_scanned = end;
+    if (bad >= 0) {
+        m_decoded = from + bad;
+        // A lead byte at the end of what was read waits for its trail byte.
+        if (!nul && m_decoded == end - 1) {
+            m_lead = m_decoded;
+            return;
+        }
+        throw DocumentCodec::undecodable(bytes, m_decoded, m_source);
+    }
+    if (nul)
+        refuseBinary(bytes, end);
 }
 
 void DocumentScan::scanUtf8Bom(QByteArrayView bytes)
