@@ -56,8 +56,13 @@ void DocumentScan::Utf8State::add(uchar byte)
 
 DocumentScan::DocumentScan(QString source, qint64 expectedSize)
     : m_source(std::move(source))
-    , m_expectedSize(expectedSize)
 {
+    // Room for code page 932 text (a byte makes at most three), taken
+    // before the reader's buffer for the bytes: that buffer, let go once
+    // the text is made, is then the top of the heap, where what comes next
+    // (the editor's own copy) reuses its pages. Untouched, the room costs
+    // no memory.
+    m_text.reserve(3 * qsizetype(expectedSize));
 }
 
 void DocumentScan::extend(QByteArrayView bytes)
@@ -146,7 +151,7 @@ void DocumentScan::scanEither(QByteArrayView bytes)
             return;
         }
         // Between characters of both, runs of plain ASCII need no decoder.
-        if ((!m_utf8.valid || m_utf8.pending == 0) && m_lead < 0) {
+        if (m_utf8.pending == 0 && m_lead < 0) {
             for (quint64 word; i + 8 <= size; i += 8) {
                 std::memcpy(&word, data + i, 8);
                 if (!isPlainAscii(word))
@@ -159,8 +164,7 @@ void DocumentScan::scanEither(QByteArrayView bytes)
         }
         const uchar byte = data[i];
         m_nonAscii = m_nonAscii || byte >= 0x80;
-        if (m_utf8.valid)
-            m_utf8.add(byte);
+        m_utf8.add(byte);
         if (m_cp932Bad < 0) {
             if (m_lead >= 0) {
                 if (!Cp932::isPair(data[m_lead], byte))
@@ -170,11 +174,10 @@ void DocumentScan::scanEither(QByteArrayView bytes)
                 m_lead = i;
             }
         }
-        const bool cp932Alive = m_cp932Bad < 0;
-        if (!m_utf8.valid && !cp932Alive)
+        if (!m_utf8.valid && m_cp932Bad >= 0)
             throw DocumentCodec::undecodable(bytes, m_cp932Bad, m_source);
         // A NUL that ends no lead byte is a character of its own in both.
-        if (byte == 0 && (m_utf8.valid || cp932Alive))
+        if (byte == 0)
             refuseBinary(bytes, i);
         ++i;
     }
@@ -189,11 +192,10 @@ void DocumentScan::scanCp932(QByteArrayView bytes)
     const auto *nul = static_cast<const char *>(
         std::memchr(bytes.data() + from, 0, size_t(bytes.size() - from)));
     const qsizetype end = nul ? nul - bytes.data() : bytes.size();
-    // A byte makes at most three: room for the file as it said it was at
-    // once, so that its text is not copied as it grows.
+    // More than the file said it held: it grows.
     const qsizetype room = m_text.size() + 3 * (end - from);
     if (room > m_text.capacity())
-        m_text.reserve(std::max({ room, 3 * qsizetype(m_expectedSize), 2 * m_text.capacity() }));
+        m_text.reserve(std::max(room, 2 * m_text.capacity()));
     const qsizetype size = m_text.size();
     m_text.resize(room);
     qsizetype bad = -1;

@@ -55,7 +55,6 @@ private:
     [[noreturn]] void refuseBinary(QByteArrayView bytes, qsizetype offset) const;
 
     QString m_source;
-    qint64 m_expectedSize;
     Mode m_mode = Mode::Unknown;
     qsizetype m_scanned = 0;
     Utf8State m_utf8;
