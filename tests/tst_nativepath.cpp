@@ -18,18 +18,17 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<bool>("nameable");
 
-        QTest::newRow("code page 932 name")
-            << QByteArray("file:///tmp/%83y%81%5B%83W.html\r\n")
-            << QByteArray("/tmp/\x83y\x81[\x83W.html") << u"/tmp/\uFFFDy\uFFFD[\uFFFDW.html"_qs
-            << false;
+        QTest::newRow("code page 932 name") << QByteArray("file:///tmp/%83y%81%5B%83W.html\r\n")
+                                            << QByteArray("/tmp/\x83y\x81[\x83W.html")
+                                            << u"/tmp/\uFFFDy\uFFFD[\uFFFDW.html"_qs << false;
         QTest::newRow("UTF-8 name, escaped space")
             << QByteArray("file:///tmp/my%20%E3%83%9A%E3%83%BC%E3%82%B8.html\r\n")
             << u"/tmp/my ページ.html"_qs.toUtf8() << u"/tmp/my ページ.html"_qs << true;
-        QTest::newRow("an escaped percent sign") << QByteArray("file:///tmp/100%25.html\r\n")
-                                                 << QByteArray("/tmp/100%.html")
-                                                 << u"/tmp/100%.html"_qs << true;
-        QTest::newRow("a web address") << QByteArray("https://example.org/a.html\r\n")
-                                       << QByteArray() << QString() << true;
+        QTest::newRow("an escaped percent sign")
+            << QByteArray("file:///tmp/100%25.html\r\n") << QByteArray("/tmp/100%.html")
+            << u"/tmp/100%.html"_qs << true;
+        QTest::newRow("a web address")
+            << QByteArray("https://example.org/a.html\r\n") << QByteArray() << QString() << true;
     }
     void aDroppedFileUrlGivesTheNamesBytes()
     {
