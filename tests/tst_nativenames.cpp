@@ -134,6 +134,13 @@ private slots:
         QVERIFY(waitFor(ask));
         QVERIFY2(question.contains(kShownName), qPrintable(question));
         QCOMPARE(readByBytes(m_page), QByteArray("<p>theirs</p>"));
+
+        // Save as, taking the name the dialog offers: the file itself.
+        ModalAnswers saveAs({ typeFileName(form->DocumentPath()), press(QMessageBox::Yes) });
+        form->Toolbar1_ButtonClick(2);
+        QVERIFY2(waitFor(saveAs), qPrintable(saveAs.seen.join(u',')));
+        QCOMPARE(readByBytes(m_page), Cp932::encode(form->RichTextBox1->Text()));
+        QCOMPARE(namesIn(m_folder), QList<QByteArray> { kName });
     }
 
     // "Edit the displayed page" on such a file: the address's escapes carry

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <cerrno>
-#include <cstring>
 
 AppError ErrnoError(int error, const NativePath &path, AppError::FileAccess access,
                     const QString &source)
@@ -33,6 +32,6 @@ AppError ErrnoError(int error, const NativePath &path, AppError::FileAccess acce
     default:
         return { AppError::PathFileAccess, source,
                  QStringLiteral("パス名が無効です。") + where + QLatin1Char(' ')
-                     + QString::fromLocal8Bit(std::strerror(error)) };
+                     + qt_error_string(error) };
     }
 }
