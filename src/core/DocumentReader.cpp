@@ -5,8 +5,8 @@
 
 namespace {
 
-// Reads the file into bytes as the scan follows; no byte past the limit and
-// the one after it is read.
+// Reads the file into bytes in pieces, each scanned as it comes; a file that
+// grows past the limit while it is read is refused within a piece of it.
 QByteArray readScanned(RegularFile &file, DocumentScan &scan, const NativePath &path,
                        const QString &source)
 {
