@@ -193,6 +193,7 @@ void Measurements::run()
     longLine(m_page1, kLoadGoalMs1, kKeyGoalMs, kLongLineRuns1);
     longLine(m_page10, floor10 * kLoadFloorRatio10, keyEnd10 * kSameAsPeer, kLongLineRuns10);
     PeakMemory::measure(m_folder, m_page10.path, m_page10.fileBytes, m_table);
+    PeakMemory::measureRefusals(m_folder, m_table);
 }
 
 void Measurements::loadAndRecolor(const Page &page)

@@ -1,7 +1,9 @@
 #include "PeakMemory.h"
 
 #include "AppDir.h"
+#include "AppError.h"
 #include "Cp932.h"
+#include "FileCheck.h"
 #include "Form1.h"
 #include "Measurements.h"
 #include "ResultTable.h"
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -21,6 +24,7 @@ constexpr int kRuns = 3;
 constexpr double kGoalRatio = 6;
 constexpr double kPasteGoalRatio = 10;
 const QString kPasteArgument = QStringLiteral("paste");
+const QString kRefusedArgument = QStringLiteral("refused");
 constexpr int kSettleMs = 500;
 constexpr int kChildTimeoutMs = 120'000;
 const QString kPeakLabel = QStringLiteral("peak ");
@@ -68,6 +72,12 @@ int PeakMemory::runChild(const QStringList &arguments)
         QTest::keyClick(form->RichTextBox1, Qt::Key_V, Qt::ControlModifier);
         form->RichTextBox1->viewport()->repaint();
         QTest::qWait(kSettleMs);
+    } else if (arguments.size() > 2 && arguments.at(2) == kRefusedArgument) {
+        try {
+            form->RichTextBox1->LoadFile(arguments.at(1));
+            return 1;
+        } catch (const AppError &) {
+        }
     } else if (arguments.size() > 1) {
         form->RichTextBox1->LoadFile(arguments.at(1));
         form->RecolorAll();
@@ -156,4 +166,72 @@ void PeakMemory::measure(const QString &folder, const QString &pagePath, qint64 
                       "its UTF-16 text and its UTF-8 form at once while Scintilla takes its own "
                       "copy (text and styles) and QScintilla's accessibility copies the inserted "
                       "text into a QString"_qs);
+}
+
+void PeakMemory::measureRefusals(const QString &folder, ResultTable &table)
+{
+    constexpr qint64 kSize = FileCheck::kMaxDocumentSize;
+    const QString sparse = folder + u"/refused-nul.html"_qs;
+    const QString good = folder + u"/good-1gib.html"_qs;
+    const QString badEnd = folder + u"/refused-end.html"_qs;
+    const auto removeAll = qScopeGuard([&] {
+        for (const QString &path : { sparse, good, badEnd })
+            QFile::remove(path);
+    });
+    {
+        QFile nul(sparse);
+        QFile text(good);
+        const QByteArray line = QByteArrayLiteral("<p>abcdefghij</p>\r\n");
+        const QByteArray block = line.repeated((1 << 20) / line.size() + 1).left(1 << 20);
+        bool written = nul.open(QIODevice::WriteOnly) && nul.resize(kSize)
+            && text.open(QIODevice::WriteOnly);
+        for (qint64 at = 0; written && at < kSize; at += block.size())
+            written = text.write(block) == block.size();
+        text.close();
+        if (!written || !QFile::copy(good, badEnd)) {
+            table.addWarning(u"refusal rows: cannot write 1 GiB files in %1"_qs.arg(folder));
+            return;
+        }
+        // A lead byte of code page 932 before a space: no text in either encoding.
+        QFile bad(badEnd);
+        if (!bad.open(QIODevice::ReadWrite) || !bad.seek(kSize - 2) || bad.write("\x82 ") != 2) {
+            table.addWarning(u"refusal rows: cannot write %1"_qs.arg(badEnd));
+            return;
+        }
+    }
+    const auto emptyPeak = childPeak({ folder });
+    const auto nulPeak = childPeak({ folder, sparse, kRefusedArgument });
+    const auto badEndPeak = childPeak({ folder, badEnd, kRefusedArgument });
+    const auto goodPeak = childPeak({ folder, good });
+    if (!emptyPeak || !nulPeak || !badEndPeak) {
+        table.add({ u"peak memory above empty, refusals of a 1 GiB file"_qs,
+                    u"1 GiB"_qs,
+                    u"n/a"_qs,
+                    {},
+                    {},
+                    {},
+                    u"n/a"_qs });
+        return;
+    }
+    const qint64 nulAbove = *nulPeak - *emptyPeak;
+    constexpr qint64 kNulGoal = qint64(64) << 20;
+    table.add({ u"peak memory above empty, refusing NUL bytes at the start (sparse)"_qs,
+                u"1 GiB"_qs,
+                megabytes(nulAbove),
+                u"<= 64 MiB"_qs,
+                {},
+                {},
+                nulAbove <= kNulGoal ? u"ok"_qs : u"MISSED"_qs });
+    const qint64 badEndAbove = *badEndPeak - *emptyPeak;
+    const std::optional<qint64> goodAbove
+        = goodPeak ? std::optional(*goodPeak - *emptyPeak) : std::nullopt;
+    table.add({ u"peak memory above empty, refusing one bad byte at the end"_qs, u"1 GiB"_qs,
+                megabytes(badEndAbove), u"<= good 1 GiB load"_qs,
+                goodAbove ? megabytes(*goodAbove) : u"n/a"_qs,
+                goodAbove
+                    ? QString::number(double(badEndAbove) / double(*goodAbove), 'f', 2) + u" x"_qs
+                    : QString(),
+                goodAbove ? (badEndAbove <= *goodAbove ? u"ok"_qs : u"MISSED"_qs) : u"n/a"_qs });
+    table.addNote(u"refusals: one child process each; the peer is the same file without its bad "
+                  "byte, loaded and colored"_qs);
 }

@@ -19,6 +19,11 @@ public:
     static void measure(const QString &folder, const QString &pagePath, qint64 fileBytes,
                         ResultTable &table);
 
+    // The empty program against two refusals of a 1 GiB file, NUL bytes at
+    // its start and one bad byte at its end, the second beside the good
+    // file of the same size loaded and colored.
+    static void measureRefusals(const QString &folder, ResultTable &table);
+
     // In a child: arguments are the program folder and, optionally, the page
     // to load; prints the peak. Returns the exit code.
     static int runChild(const QStringList &arguments);

@@ -12,8 +12,15 @@ int main(int argc, char *argv[])
 
     Form1 window;
     window.show();
-    // A file manager starts the program with the file to open, and nothing more.
+    // A file manager starts the program with the file to open, and nothing
+    // more. QApplication has taken its own options out of argv; on Unix the
+    // name is kept as its bytes, which need not be UTF-8.
+#ifdef Q_OS_UNIX
+    if (argc > 1)
+        window.OpenAtStart(NativePath::fromNative(argv[1]));
+#else
     if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1)
         window.OpenAtStart(arguments.at(1));
+#endif
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "AppDir.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,14 +96,26 @@ private slots:
         QCOMPARE(QFileInfo(chosen).canonicalFilePath(), QFileInfo(prepared).canonicalFilePath());
     }
 
+    void readOnlyProgramFolderUsesACopyInTheConfigFolder_data()
+    {
+        QTest::addColumn<bool>("pipe");
+
+        QTest::newRow("a prepared file") << false;
+        // Copied, it would never open; it is not copied, and nothing waits.
+        QTest::newRow("a named pipe in its place") << true;
+    }
     void readOnlyProgramFolderUsesACopyInTheConfigFolder()
     {
+        QFETCH(bool, pipe);
         QTemporaryDir dir;
         const QString prepared = QDir(dir.path()).filePath(u"zelk.ini"_qs);
-        QFile file(prepared);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Sys]\r\nFilter=x\r\n");
-        file.close();
+        if (pipe) {
+            QVERIFY(makeSpecialFile(u"named pipe"_qs, prepared));
+        } else {
+            QFile file(prepared);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Sys]\r\nFilter=x\r\n");
+        }
         // Others may read it all, so the check can run as another user.
         QVERIFY(QFile::setPermissions(prepared, QFile::ReadOwner | QFile::ReadOther));
         QVERIFY(QFile::setPermissions(
@@ -148,6 +161,10 @@ private slots:
 
         const Chosen first = choose();
         QCOMPARE(first.file, userFile);
+        if (pipe) {
+            QVERIFY(!QFileInfo::exists(userFile));
+            return;
+        }
         QFile copy(userFile);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("[Sys]\r\nFilter=x\r\n"));

@@ -1,6 +1,7 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
 #include "AsNobody.h"
+#include "Browser.h"
 #include "Cp932.h"
 #include "EditorColors.h"
 #include "Form1.h"
@@ -46,7 +47,7 @@ bool makeBadFile(const QString &kind, const QString &path)
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.resize((qint64(1) << 30) + 1);
     }
-    return false;
+    return makeSpecialFile(kind, path);
 }
 
 // A tmpfs of 64 KiB, mounted while it lives: a disk that a test can fill.
@@ -153,6 +154,9 @@ private slots:
         QTest::newRow("a folder") << u"folder"_qs << u"ｴﾗｰ番号  75"_qs;
         QTest::newRow("a dangling link") << u"dangling"_qs << u"ｴﾗｰ番号  53"_qs;
         QTest::newRow("over 1 GiB (sparse)") << u"huge"_qs << u"ｴﾗｰ番号  7"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a socket") << u"socket"_qs << u"ｴﾗｰ番号  75"_qs;
     }
     void aFileThatIsNoTextDocumentIsRefusedAndTheDocumentKept()
     {
@@ -162,7 +166,8 @@ private slots:
         QVERIFY(form);
         const QString bad = document(u"bad.html"_qs);
         QVERIFY(makeBadFile(kind, bad));
-        const QByteArray before = readFile(bad);
+        // Reading a named pipe here would wait for ever.
+        const QByteArray before = QFileInfo(bad).isFile() ? readFile(bad) : QByteArray();
 
         QString errorText;
         ModalAnswers answers({ press(QMessageBox::No), chooseFile(bad), noteMessage(errorText) });
@@ -170,7 +175,67 @@ private slots:
         QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
         QVERIFY2(errorText.startsWith(error + u"RichTextBox"_qs), qPrintable(errorText));
         verifyKept(*form, document(u"first.html"_qs));
-        QCOMPARE(readFile(bad), before);
+        if (QFileInfo(bad).isFile())
+            QCOMPARE(readFile(bad), before);
+    }
+
+    // The command line, and the page the preview shows, swapped for a
+    // named pipe after it was shown: neither waits on the pipe.
+    void whatIsNoRegularFileIsRefusedOnEveryWayIn()
+    {
+        const QString pipe = document(u"pipe.html"_qs);
+        QVERIFY(makeSpecialFile(u"named pipe"_qs, pipe));
+        const QString refusal
+            = u"通常のファイルではないため開けません (デバイス、名前付きパイプなど)。 (%1)"_qs;
+        auto form = start();
+        QVERIFY(form);
+        QString errorText;
+        ModalAnswers atStart({ noteMessage(errorText) });
+        form->OpenAtStart(pipe);
+        QVERIFY(waitFor(atStart));
+        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  75"_qs) && errorText.contains(refusal.arg(pipe)),
+                 qPrintable(errorText));
+        QCOMPARE(form->DocumentPath(), QString());
+
+        form = startWithADocument();
+        QVERIFY(form);
+        const QString page = document(u"page.html"_qs);
+        QVERIFY(writeFile(page, "<p>shown</p>"));
+        form->WebBrowser1->Navigate(page);
+        QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()), QUrl::fromLocalFile(page),
+                                  kTimeout);
+        QVERIFY(QFile::remove(page) && QFile::rename(pipe, page));
+        ModalAnswers answers({ press(QMessageBox::No), noteMessage(errorText) });
+        form->Command4_Click();
+        QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
+        QVERIFY2(errorText.contains(refusal.arg(page)), qPrintable(errorText));
+        verifyKept(*form, document(u"first.html"_qs));
+    }
+
+    // A gibibyte that starts with NUL bytes (a sparse file) is refused at
+    // its start: the rest is never read.
+    void aHugeFileThatIsNoTextIsRefusedHavingReadLittleOfIt()
+    {
+        const QString huge = document(u"huge.html"_qs);
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30));
+        file.close();
+        auto form = start();
+        QVERIFY(form);
+        const auto bytesRead = [] {
+            const QByteArray io = readFile(u"/proc/self/io"_qs);
+            const qsizetype at = io.indexOf("rchar: ") + 7;
+            return io.mid(at, io.indexOf('\n', at) - at).toLongLong();
+        };
+        const qint64 before = bytesRead();
+        QString errorText;
+        ModalAnswers answers({ noteMessage(errorText) });
+        form->OpenAtStart(huge);
+        QVERIFY(waitFor(answers));
+        QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  5"_qs) && errorText.contains(u"NUL"_qs),
+                 qPrintable(errorText));
+        QVERIFY2(bytesRead() - before < qint64(64) << 20,
+                 qPrintable(QString::number(bytesRead() - before)));
     }
 
     void aFileThatLostItsReadPermissionAfterTheDialogIsRefused()

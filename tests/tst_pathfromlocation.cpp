@@ -2,6 +2,7 @@
 #include "PathFromLocation.h"
 
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -43,8 +44,24 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QString, path);
-        QCOMPARE(PathFromLocation(location), path);
+        QCOMPARE(PathFromLocation(location).display(), path);
+        QVERIFY(PathFromLocation(location).isQtNameable());
     }
+
+#ifdef Q_OS_UNIX
+    // The escapes of a name that is no UTF-8 (code page 932 from Windows)
+    // give its bytes, which open the file; the name shows them as U+FFFD.
+    void nameThatIsNoUtf8KeepsItsBytes()
+    {
+        const NativePath path = PathFromLocation(u"file:///tmp/%82%A0%20%83y%81%5B%83W.html"_qs);
+        QCOMPARE(path.native(), QByteArray("/tmp/\x82\xA0 \x83y\x81[\x83W.html"));
+        QCOMPARE(path.display(), u"/tmp/\uFFFD\uFFFD \uFFFDy\uFFFD[\uFFFDW.html"_qs);
+        QVERIFY(!path.isQtNameable());
+        // Back to the same address for the preview.
+        QCOMPARE(path.url().toString(QUrl::FullyEncoded),
+                 u"file:///tmp/%82%A0%20%83y%81%5B%83W.html"_qs);
+    }
+#endif
 
     void addressThatIsNoLocalFileIsRefused_data()
     {
@@ -58,8 +75,8 @@ private slots:
     {
         QFETCH(QString, location);
         try {
-            const QString path = PathFromLocation(location);
-            QFAIL(qPrintable(u"no error; gave "_qs + path));
+            const NativePath path = PathFromLocation(location);
+            QFAIL(qPrintable(u"no error; gave "_qs + path.display()));
         } catch (const AppError &error) {
             QCOMPARE(error.number(), 75);
             QVERIFY(hasJapanese(error.description()));

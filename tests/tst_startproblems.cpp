@@ -39,7 +39,7 @@ bool makeProblem(const QString &kind, const QString &path)
         return QFile::link(path + u".gone"_qs, path);
     if (kind == u"looping link")
         return QFile::link(path, path);
-    return false;
+    return makeSpecialFile(kind, path);
 }
 
 } // namespace
@@ -97,6 +97,9 @@ private slots:
         QTest::newRow("a dangling link") << u"dangling link"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs;
         QTest::newRow("over 1 MiB") << u"huge"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs;
+        QTest::newRow("a socket") << u"socket"_qs;
     }
     void aSettingsFileThatCannotBeReadIsToldOnceAndThePreparedValuesUsed()
     {
@@ -130,6 +133,8 @@ private slots:
             QVERIFY(readFile(settings).contains("FontSize=10.5\r\n"));
         else if (kind == u"huge")
             QCOMPARE(readFile(settings), huge);
+        else
+            QVERIFY(!QFileInfo(settings).isFile());
         QVERIFY(!QFile::exists(settings + u".gone"_qs));
     }
 
@@ -224,6 +229,8 @@ private slots:
         QTest::newRow("a folder") << u"folder"_qs;
         QTest::newRow("a dangling link") << u"dangling link"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs;
     }
     void aStartPageThatCannotBeShownGivesAJapanesePageOfOurs()
     {
@@ -252,6 +259,8 @@ private slots:
         QTest::newRow("a folder") << u"folder"_qs << u"ｴﾗｰ番号  75"_qs;
         QTest::newRow("a dangling link") << u"dangling link"_qs << u"ｴﾗｰ番号  75"_qs;
         QTest::newRow("a looping link") << u"looping link"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a named pipe") << u"named pipe"_qs << u"ｴﾗｰ番号  75"_qs;
+        QTest::newRow("a link to /dev/zero") << u"/dev/zero"_qs << u"ｴﾗｰ番号  75"_qs;
     }
     void aHelpFileThatIsNoFileIsReported()
     {

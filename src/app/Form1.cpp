@@ -111,9 +111,20 @@ QString Form1::DocumentPath() const
     return windowTitle();
 }
 
-void Form1::setDocumentPath(const QString &path)
+void Form1::setDocumentPath(const NativePath &path)
 {
-    setWindowTitle(path);
+    m_documentFile = path;
+    setWindowTitle(path.display());
+}
+
+NativePath Form1::documentFile() const
+{
+    return m_documentFile.display() == DocumentPath() ? m_documentFile : NativePath(DocumentPath());
+}
+
+NativePath Form1::chosenFile(const QString &name) const
+{
+    return name == DocumentPath() ? documentFile() : NativePath(name);
 }
 
 qreal Form1::logicalDpi() const
@@ -285,17 +296,19 @@ bool Form1::AskSaveChanges(bool withFilter)
     switch (MessageBox::show(this, QStringLiteral("内容がが変更されています、保存しますか"),
                              MessageBox::YesNoCancel | MessageBox::Question,
                              QStringLiteral("Vombrel"))) {
-    case MessageBox::Yes:
+    case MessageBox::Yes: {
         CommonDialog3.CancelError = true;
         if (withFilter)
             CommonDialog3.Filter = FileFilter;
         CommonDialog3.FileName = DocumentPath();
         CommonDialog3.ShowSave();
-        confirmOverwrite(CommonDialog3.FileName);
-        RichTextBox1->SaveFile(CommonDialog3.FileName);
-        m_documentStamp = FileStamp::of(CommonDialog3.FileName);
+        const NativePath file = chosenFile(CommonDialog3.FileName);
+        confirmOverwrite(file);
+        RichTextBox1->SaveFile(file);
+        m_documentStamp = FileStamp::of(file);
         RichTextChgFlg = true;
         return true;
+    }
     case MessageBox::No:
         RichTextChgFlg = true;
         return true;
@@ -376,16 +389,16 @@ void Form1::Save()
         if (DocumentPath().trimmed().isEmpty())
             saveAsCommand();
         else
-            saveDocument(DocumentPath());
+            saveDocument(documentFile());
     });
 }
 
-void Form1::OpenAtStart(const QString &path)
+void Form1::OpenAtStart(const NativePath &path)
 {
     CommandGuard::run(this, [this, path] {
-        const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        const NativePath file = path.absolute();
         loadDocument(file, RichTextChgFlg);
-        CommonDialog1.FileName = file;
+        CommonDialog1.FileName = file.display();
         WebBrowser1->Navigate(file);
     });
 }
@@ -408,7 +421,7 @@ void Form1::saveAsCommand()
     CommonDialog3.Filter = FileFilter;
     CommonDialog3.FileName = DocumentPath();
     CommonDialog3.ShowSave();
-    saveDocument(CommonDialog3.FileName);
+    saveDocument(chosenFile(CommonDialog3.FileName));
 }
 
 void Form1::fontCommand()
@@ -471,7 +484,7 @@ void Form1::Command2_Click()
         this,
         [this] {
             if (!DocumentPath().trimmed().isEmpty())
-                WebBrowser1->Navigate(DocumentPath());
+                WebBrowser1->Navigate(documentFile());
         },
         CommandGuard::OnError::Swallow);
 }
@@ -486,7 +499,7 @@ void Form1::Command4_Click()
 {
     CommandGuard::run(this, [this] {
         // An address that is no local file is refused before anything is asked.
-        const QString path = PathFromLocation(WebBrowser1->LocationURL());
+        const NativePath path = PathFromLocation(WebBrowser1->LocationURL());
         const bool unchangedBefore = RichTextChgFlg;
         if (!AskSaveChanges(false))
             return;
@@ -494,7 +507,7 @@ void Form1::Command4_Click()
     });
 }
 
-void Form1::loadDocument(const QString &path, bool unchangedBefore)
+void Form1::loadDocument(const NativePath &path, bool unchangedBefore)
 {
     try {
         whileEditorHidden([&] {
@@ -511,7 +524,7 @@ void Form1::loadDocument(const QString &path, bool unchangedBefore)
     RichTextChgFlg = true;
 }
 
-void Form1::saveDocument(const QString &path)
+void Form1::saveDocument(const NativePath &path)
 {
     confirmOverwrite(path);
     {
@@ -525,10 +538,10 @@ void Form1::saveDocument(const QString &path)
     RichTextChgFlg = true;
 }
 
-void Form1::confirmOverwrite(const QString &path)
+void Form1::confirmOverwrite(const NativePath &path)
 {
     // Only the document's own file: the save dialog asks about any other.
-    if (!m_documentStamp || QFileInfo(path) != QFileInfo(DocumentPath()))
+    if (!m_documentStamp || !path.isSameFile(documentFile()))
         return;
     const std::optional<FileStamp> now = FileStamp::of(path);
     if (!now || *now == *m_documentStamp)
@@ -536,7 +549,7 @@ void Form1::confirmOverwrite(const QString &path)
     if (MessageBox::show(this,
                          QStringLiteral("%1\nは、開いた後にほかのプログラムで変更されています。"
                                         "上書きしますか?")
-                             .arg(QDir::toNativeSeparators(path)),
+                             .arg(QDir::toNativeSeparators(path.display())),
                          MessageBox::YesNo | MessageBox::Exclamation, QStringLiteral("Vombrel"))
         != MessageBox::Yes)
         throw AppError(AppError::Cancelled, QStringLiteral("Form1"), QString());

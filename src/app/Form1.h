@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "CommonDialog.h"
 #include "FileStamp.h"
+#include "NativePath.h"
 #include "TagColoring.h"
 
 #include <QWidget>
@@ -33,9 +34,10 @@ public:
     QString TmpFileName;
 
     // The path of the current document is the window's caption; empty when
-    // there is none.
+    // there is none. The file itself goes by its own name, kept beside it:
+    // the caption shows a name that is no UTF-8 with U+FFFD.
     QString DocumentPath() const;
-    void setDocumentPath(const QString &path);
+    void setDocumentPath(const NativePath &path);
 
     // The colors and tag characters the coloring rule works with now.
     TagColoring tagColoring() const { return { TextColor, TextTagColor, TextTag }; }
@@ -54,7 +56,7 @@ public:
     void Save();
     // Opens the file named on the command line as the open command would,
     // without its dialog; an error is reported as the command's would be.
-    void OpenAtStart(const QString &path);
+    void OpenAtStart(const NativePath &path);
 
     void Command1_Click();
     void Command2_Click();
@@ -91,9 +93,13 @@ private:
     void settingsCommand();
     void helpCommand();
 
-    void loadDocument(const QString &path, bool unchangedBefore);
-    void saveDocument(const QString &path);
-    void confirmOverwrite(const QString &path);
+    // The document's file, by its own name while the caption shows it.
+    NativePath documentFile() const;
+    // A name the save dialog gave: the document's own file when it is its caption.
+    NativePath chosenFile(const QString &name) const;
+    void loadDocument(const NativePath &path, bool unchangedBefore);
+    void saveDocument(const NativePath &path);
+    void confirmOverwrite(const NativePath &path);
     void showStartPage();
     void whileEditorHidden(const std::function<void()> &work);
     void readColorSettings();
@@ -104,6 +110,7 @@ private:
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     qreal logicalDpi() const;
 
+    NativePath m_documentFile;
     // The document's file as zelk last read or wrote it.
     std::optional<FileStamp> m_documentStamp;
 };

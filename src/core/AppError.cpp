@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -23,6 +24,20 @@ bool folderIsMissing(const QString &path)
     return !QFileInfo(path).absoluteDir().exists();
 }
 
+bool folderIsMissing(const NativePath &path)
+{
+#ifdef Q_OS_UNIX
+    // A name Qt cannot give is asked by its bytes.
+    if (!path.isQtNameable()) {
+        const std::filesystem::path folder
+            = std::filesystem::path(path.absolute().native().toStdString()).parent_path();
+        std::error_code error;
+        return !std::filesystem::is_directory(folder, error);
+    }
+#endif
+    return folderIsMissing(path.display());
+}
+
 } // namespace
 
 AppError::AppError(int number, QString source, QString description, QString helpFile,
@@ -36,11 +51,11 @@ AppError::AppError(int number, QString source, QString description, QString help
 {
 }
 
-AppError AppError::fromSystemError(int systemError, const QString &path, FileAccess access,
+AppError AppError::fromSystemError(int systemError, const NativePath &path, FileAccess access,
                                    const QString &source)
 {
     const auto error = [&](Number number, const QString &text) {
-        return AppError(number, source, text + where(path));
+        return AppError(number, source, text + where(path.display()));
     };
     switch (systemError) {
     case ENOSPC:
@@ -75,7 +90,7 @@ AppError AppError::fromSystemError(int systemError, const QString &path, FileAcc
     }
     // Windows programs have no number for the rest: the system's own words say what happened.
     return { PathFileAccess, source,
-             QStringLiteral("パス名が無効です。") + where(path) + QLatin1Char(' ')
+             QStringLiteral("パス名が無効です。") + where(path.display()) + QLatin1Char(' ')
                  + qt_error_string(systemError) };
 }
 

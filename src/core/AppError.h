@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NativePath.h"
+
 #include <QString>
 #include <exception>
 
@@ -13,6 +15,7 @@ class AppError : public std::exception
 public:
     enum Number : int {
         OutOfMemory = 7,
+        BadFileName = 52,
         FileNotFound = 53,
         DeviceIo = 57,
         DiskFull = 61,
@@ -36,7 +39,7 @@ public:
     static AppError fromFile(const QFileDevice &file, int systemError, const QString &path,
                              FileAccess access, const QString &source);
     // The same for a failing system call of our own, from its errno alone.
-    static AppError fromSystemError(int systemError, const QString &path, FileAccess access,
+    static AppError fromSystemError(int systemError, const NativePath &path, FileAccess access,
                                     const QString &source);
 
     int number() const { return m_number; }

@@ -276,6 +276,11 @@ std::optional<qsizetype> Cp932::firstUnencodable(QStringView text)
     return std::nullopt;
 }
 
+bool Cp932::isPair(uchar lead, uchar trail)
+{
+    return pairOf(lead, trail) != Cp932Table::kUnmapped;
+}
+
 std::optional<qsizetype> Cp932::firstUndecodable(QByteArrayView bytes)
 {
     std::optional<qsizetype> bad;
@@ -371,4 +376,22 @@ char *Cp932::decodeToUtf8(QByteArrayView bytes, char *out)
             next = putUtf8(next, kReplacement);
             return true;
         }));
+}
+
+char *Cp932::decodeToUtf8Until(QByteArrayView bytes, char *out, qsizetype &bad)
+{
+    auto *next = reinterpret_cast<uchar *>(out);
+    bad = -1;
+    walk(
+        bytes,
+        [&](const uchar *ascii, qsizetype length) {
+            std::memcpy(next, ascii, length);
+            next += length;
+        },
+        [&](char16_t ch) { next = putUtf8(next, ch); },
+        [&](qsizetype offset) {
+            bad = offset;
+            return false;
+        });
+    return reinterpret_cast<char *>(next);
 }

@@ -43,6 +43,13 @@ public:
     // Decodes bytes as decode() does, in UTF-8, to out, which has room for
     // three bytes a byte; returns the end of what it wrote.
     static char *decodeToUtf8(QByteArrayView bytes, char *out);
+    // Decodes bytes as toUtf8() does, to out with the same room, up to the
+    // first byte that starts no character, whose offset goes to bad (-1
+    // when there is none); returns the end of what it wrote.
+    static char *decodeToUtf8Until(QByteArrayView bytes, char *out, qsizetype &bad);
+
+    // Whether a lead byte and the byte after it make a character.
+    static bool isPair(uchar lead, uchar trail);
 
     static bool isLeadByte(uchar byte)
     {

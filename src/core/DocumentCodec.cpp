@@ -60,35 +60,6 @@ qsizetype lineOf(QStringView text, qsizetype position)
     return line;
 }
 
-// The same count over bytes: in code page 932 a CR or LF byte is never half
-// of a character.
-qsizetype lineOf(QByteArrayView bytes, qsizetype offset)
-{
-    qsizetype line = 1;
-    for (qsizetype i = 0; i < offset; ++i) {
-        if (bytes[i] == '\n'
-            || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
-            ++line;
-    }
-    return line;
-}
-
-AppError undecodable(QByteArrayView bytes, qsizetype offset, const QString &source)
-{
-    return { DocumentCodec::kUndecodableBytes, source,
-             QStringLiteral("コードページ 932 として読めないバイトがあります (%1 行目、先頭から "
-                            "%2 バイト目)。")
-                 .arg(lineOf(bytes, offset))
-                 .arg(offset + 1) };
-}
-
-AppError undecodable(DocumentCodec::Encoding encoding, const QString &source)
-{
-    return { DocumentCodec::kUndecodableBytes, source,
-             QStringLiteral("%1 として読めないバイトがあります。")
-                 .arg(DocumentCodec::encodingName(encoding)) };
-}
-
 bool hasLoneSurrogate(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -100,17 +71,10 @@ bool hasLoneSurrogate(QStringView text)
     return false;
 }
 
-// Text holds no NUL; images, archives, programs and UTF-16 without its
-// mark all do. Shown, such a file is garbage, and saved back it is damaged.
 void refuseBinary(const QString &text, const QString &source)
 {
-    const qsizetype position = text.indexOf(QChar::Null);
-    if (position < 0)
-        return;
-    throw AppError(DocumentCodec::kBinaryContent, source,
-                   QStringLiteral("テキスト ファイルではないため開けません (%1 行目に NUL "
-                                  "文字があります)。")
-                       .arg(lineOf(text, position)));
+    if (const qsizetype position = text.indexOf(QChar::Null); position >= 0)
+        throw DocumentCodec::binary(lineOf(text, position), source);
 }
 
 template<typename Text> std::optional<DocumentCodec::LineEnding> firstLineEndingOf(Text text)
@@ -142,7 +106,7 @@ AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encod
              QStringLiteral(
                  "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
                  .arg(character)
-                 .arg(lineOf(utf8, offset))
+                 .arg(DocumentCodec::lineOf(utf8, offset))
                  .arg(DocumentCodec::encodingName(encoding)) };
 }
 
@@ -162,6 +126,42 @@ QByteArray toUtf16(QByteArrayView utf8, DocumentCodec::Encoding encoding)
 }
 
 } // namespace
+
+qsizetype DocumentCodec::lineOf(QByteArrayView bytes, qsizetype offset)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n'
+            || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+AppError DocumentCodec::undecodable(QByteArrayView bytes, qsizetype offset, const QString &source)
+{
+    return { kUndecodableBytes, source,
+             QStringLiteral("コードページ 932 として読めないバイトがあります (%1 行目、先頭から "
+                            "%2 バイト目)。")
+                 .arg(lineOf(bytes, offset))
+                 .arg(offset + 1) };
+}
+
+AppError DocumentCodec::undecodable(Encoding encoding, const QString &source)
+{
+    return { kUndecodableBytes, source,
+             QStringLiteral("%1 として読めないバイトがあります。").arg(encodingName(encoding)) };
+}
+
+// Text holds no NUL; images, archives, programs and UTF-16 without its
+// mark all do. Shown, such a file is garbage, and saved back it is damaged.
+AppError DocumentCodec::binary(qsizetype line, const QString &source)
+{
+    return { kBinaryContent, source,
+             QStringLiteral("テキスト ファイルではないため開けません (%1 行目に NUL "
+                            "文字があります)。")
+                 .arg(line) };
+}
 
 DocumentCodec::Encoding DocumentCodec::detect(QByteArrayView bytes)
 {
@@ -195,7 +195,7 @@ QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QSt
             ? body.size() % 2 != 0
             : !body.isValidUtf8();
         if (cutOff || decoder.hasError() || hasLoneSurrogate(text))
-            throw undecodable(encoding, source);
+            throw DocumentCodec::undecodable(encoding, source);
     }
     refuseBinary(text, source);
     return text;

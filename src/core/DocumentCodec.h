@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -43,6 +45,17 @@ public:
     static std::optional<LineEnding> firstLineEnding(QStringView text);
     static std::optional<LineEnding> firstLineEnding(QByteArrayView utf8);
     static LineEnding platformLineEnding();
+
+    // The errors a load is refused with: code page 932 bytes that start no
+    // character at offset, bytes that are no text in encoding, a NUL
+    // character on line.
+    static AppError undecodable(QByteArrayView bytes, qsizetype offset, const QString &source);
+    static AppError undecodable(Encoding encoding, const QString &source);
+    static AppError binary(qsizetype line, const QString &source);
+    // Line number (from 1) of a byte offset: CR LF, LF and a lone CR each end
+    // a line. In code page 932 and UTF-8 a CR or LF byte is never half of a
+    // character.
+    static qsizetype lineOf(QByteArrayView bytes, qsizetype offset);
 
     static QString encodingName(Encoding encoding);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NativePath.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -12,7 +14,7 @@ struct FileStamp
     QDateTime modified;
 
     // None when there is no file at path.
-    static std::optional<FileStamp> of(const QString &path);
+    static std::optional<FileStamp> of(const NativePath &path);
 
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };

@@ -4,9 +4,9 @@
 #include "CodePoint.h"
 #include "Cp932.h"
 #include "FileCheck.h"
+#include "RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QList>
 #include <QSaveFile>
 #include <algorithm>
@@ -168,7 +168,7 @@ AppError tooLarge(const QString &path)
 
 // The bytes of the file; empty when it does not exist. Throws AppError,
 // saying why, when it cannot be read or is no settings file.
-QByteArray bytesOf(const QString &path)
+QByteArray settingsBytes(const QString &path)
 {
     const FileCheck::Problem problem = FileCheck::problemOf(path);
     if (problem == FileCheck::Problem::Missing)
@@ -176,27 +176,21 @@ QByteArray bytesOf(const QString &path)
     // Refused as a document would be, with the same reason.
     if (problem != FileCheck::Problem::None)
         FileCheck::checkDocument(path, kSource);
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
+    RegularFile file(path, kSource);
     if (file.size() > ProfileFile::kMaxSize)
         throw tooLarge(path);
-    QByteArray bytes = file.read(ProfileFile::kMaxSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
-    if (bytes.size() > ProfileFile::kMaxSize)
-        throw tooLarge(path);
-    return bytes;
-}
-
-std::optional<QByteArray> readBytes(const QString &path)
-{
-    try {
-        return bytesOf(path);
-    } catch (const AppError &) {
-        return std::nullopt;
+    // A byte more than the file says it has tells a file that grew.
+    QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (const qsizetype count = file.read(bytes.data() + size, bytes.size() - size)) {
+        size += count;
+        if (size > ProfileFile::kMaxSize)
+            throw tooLarge(path);
+        if (size == bytes.size())
+            bytes.resize(std::min<qsizetype>(size * 2, ProfileFile::kMaxSize + 1));
     }
+    bytes.truncate(size);
+    return bytes;
 }
 
 // QSaveFile writes through a link to the file it leads to, so a link to
@@ -243,6 +237,15 @@ void insertAfter(Lines &lines, qsizetype index, QByteArray text)
 
 } // namespace
 
+std::optional<QByteArray> ProfileFile::bytesOf(const QString &path)
+{
+    try {
+        return settingsBytes(path);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+}
+
 QString ProfileFile::read(const QString &path, QStringView section, QStringView key,
                           const QString &defaultValue)
 {
@@ -252,7 +255,7 @@ QString ProfileFile::read(const QString &path, QStringView section, QStringView 
 std::optional<QString> ProfileFile::lookup(const QString &path, QStringView section,
                                            QStringView key)
 {
-    return lookupIn(readBytes(path).value_or(QByteArray()), section, key);
+    return lookupIn(bytesOf(path).value_or(QByteArray()), section, key);
 }
 
 bool ProfileFile::write(const QString &path, QStringView section, QStringView key,
@@ -272,7 +275,7 @@ void ProfileFile::store(const QString &path, QStringView section, QStringView ke
     checkStorable(section);
     checkStorable(key);
     checkStorable(value);
-    saveBytes(path, *writtenTo(bytesOf(path), section, key, value));
+    saveBytes(path, *writtenTo(settingsBytes(path), section, key, value));
 }
 
 QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,

@@ -18,8 +18,8 @@
 // Writing changes one line or inserts one or two, and leaves every other
 // byte of the file as it was.
 //
-// A file larger than kMaxSize, a folder, or a link that leads nowhere is no
-// settings file: it reads as missing and is never written.
+// A file larger than kMaxSize, a folder, a device or a named pipe, or a link
+// that leads nowhere is no settings file: it reads as missing and is never written.
 class ProfileFile
 {
 public:
@@ -60,4 +60,8 @@ public:
     // The bytes with value stored; none when the value cannot be stored.
     static std::optional<QByteArray> writtenTo(const QByteArray &bytes, QStringView section,
                                                QStringView key, QStringView value);
+
+    // The bytes of the file; empty when it does not exist, none when it
+    // cannot be read or is no settings file.
+    static std::optional<QByteArray> bytesOf(const QString &path);
 };

@@ -1,8 +1,9 @@
 #include "RichTextBox.h"
 
 #include "AppError.h"
+#include "AtomicFile.h"
 #include "CodePoint.h"
-#include "FileCheck.h"
+#include "DocumentReader.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
 #include "MetaCharset.h"
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <Qsci/qscicommand.h>
@@ -365,25 +365,12 @@ void RichTextBox::setBackColor(Color color)
     m_styles.setBackColor(color);
 }
 
-void RichTextBox::LoadFile(const QString &path)
+void RichTextBox::LoadFile(const NativePath &path)
 {
-    FileCheck::checkDocument(path, kSource);
-    DocumentCodec::Encoding encoding;
-    std::optional<DocumentCodec::LineEnding> ending;
-    // Each form of the text is let go as soon as the next is made: a large
+    // The file's bytes are let go as soon as its text is made: a large
     // file must not be held three times over while Scintilla takes it.
-    QByteArray utf8 = [&] {
-        QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw AppError::fromFile(file, errno, path, AppError::FileAccess::Read, kSource);
-        encoding = DocumentCodec::detect(bytes);
-        return DocumentCodec::decodeToUtf8(bytes, encoding, kSource);
-    }();
-    ending = DocumentCodec::firstLineEnding(utf8);
+    auto [encoding, utf8] = DocumentReader::read(path, kSource);
+    const std::optional<DocumentCodec::LineEnding> ending = DocumentCodec::firstLineEnding(utf8);
     {
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -430,7 +417,7 @@ void RichTextBox::appendInSlices(QByteArrayView utf8)
     }
 }
 
-void RichTextBox::SaveFile(const QString &path)
+void RichTextBox::SaveFile(const NativePath &path)
 {
     // Encoded from the editor's own bytes: a copy of a large text as UTF-16
     // took as long as the write.
@@ -464,19 +451,10 @@ DocumentCodec::Encoding RichTextBox::encodingFor(QByteArrayView text) const
     return MetaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
 }
 
-void RichTextBox::writeFile(const QString &path, QByteArrayView text,
+void RichTextBox::writeFile(const NativePath &path, QByteArrayView text,
                             DocumentCodec::Encoding encoding) const
 {
-    const QByteArray bytes = DocumentCodec::encode(text, encoding, kSource);
-    QSaveFile file(path);
-    // commit() misses a failed last write (a full disk) and would put an
-    // empty file in place of the old one: flush() reports it. errno is
-    // cleared first, so that a failure of Qt's own checks takes no earlier
-    // call's error.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || !file.commit())
-        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write, kSource);
+    AtomicFile::write(path, DocumentCodec::encode(text, encoding, kSource), kSource);
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "DocumentCodec.h"
+#include "NativePath.h"
 #include "RichTextFont.h"
 #include "RichTextMime.h"
 #include "RtfReader.h"
@@ -71,8 +72,8 @@ public:
     // document and the file as they were. A loaded document is saved in its
     // own encoding; a new one in the charset its page declares, else in
     // code page 932.
-    void LoadFile(const QString &path);
-    void SaveFile(const QString &path);
+    void LoadFile(const NativePath &path);
+    void SaveFile(const NativePath &path);
     // Writes the text to scratchPath and loads it back, so every color and
     // font run is gone; the text, its encoding and line ending stay.
     void ReloadThrough(const QString &scratchPath);
@@ -165,7 +166,7 @@ private:
     // The text as Scintilla holds it, valid until the next edit.
     QByteArrayView utf8() const;
     DocumentCodec::Encoding encodingFor(QByteArrayView text) const;
-    void writeFile(const QString &path, QByteArrayView text,
+    void writeFile(const NativePath &path, QByteArrayView text,
                    DocumentCodec::Encoding encoding) const;
 
     Color m_textColor = 0;

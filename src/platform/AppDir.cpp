@@ -1,8 +1,12 @@
 #include "AppDir.h"
 
+#include "FileCheck.h"
+#include "ProfileFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -47,10 +51,17 @@ QString AppDir::settingsFile()
     if (!QDir().mkpath(userDir) || !QFileInfo(userDir).isWritable())
         return prepared;
     const QString userFile = QDir(userDir).filePath(kSettingsFileName);
-    // The copy keeps the prepared file's mode, which an installed copy may
-    // have read-only.
-    if (!QFileInfo::exists(userFile) && QFile::copy(prepared, userFile))
-        QFile::setPermissions(userFile, QFile::permissions(userFile) | QFile::WriteOwner);
+    // Read as settings are: a prepared file that is a device or a named
+    // pipe would never end or never open. The copy is the user's to write,
+    // though an installed copy's prepared file may be read-only.
+    if (!QFileInfo::exists(userFile)
+        && FileCheck::problemOf(prepared) == FileCheck::Problem::None) {
+        if (const std::optional<QByteArray> bytes = ProfileFile::bytesOf(prepared)) {
+            QSaveFile copy(userFile);
+            if (copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size())
+                copy.commit();
+        }
+    }
     return userFile;
 }
 

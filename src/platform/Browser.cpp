@@ -19,8 +19,17 @@ QUrl Browser::urlFor(const QString &target)
 
 void Browser::Navigate(const QString &target)
 {
+    navigateTo(urlFor(target));
+}
+
+void Browser::Navigate(const NativePath &file)
+{
+    navigateTo(file.url());
+}
+
+void Browser::navigateTo(const QUrl &address)
+{
     // The same file again is read afresh: it may just have been saved.
-    const QUrl address = urlFor(target);
     if (address == url())
         triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
     else

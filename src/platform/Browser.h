@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NativePath.h"
+
 #include <QWebEngineView>
 
 // The preview pane: a real browser engine, driven by plain file paths.
@@ -12,6 +14,8 @@ public:
 
     // A plain file path, or an address with a scheme.
     void Navigate(const QString &target);
+    // A file by its own name, which Qt may not be able to spell.
+    void Navigate(const NativePath &file);
     void GoBack();
     void GoForward();
     QString LocationURL() const;
@@ -20,4 +24,7 @@ public:
     void ShowNotice(const QString &title, const QString &text);
 
     static QUrl urlFor(const QString &target);
+
+private:
+    void navigateTo(const QUrl &address);
 };

@@ -35,6 +35,30 @@ int offeredSize(const QFont &font, qreal size)
     return nearest;
 }
 
+// Qt shows a name that is no UTF-8 with U+FFFD, and cannot find the file
+// by what it shows.
+bool isUnreadableName(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
+}
+
+// Qt's own dialog would say such a file is not there; it gives the name
+// back instead, to be told for what it is.
+class FileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (fileMode() == ExistingFile && !files.isEmpty() && isUnreadableName(files.first()))
+            done(Accepted);
+        else
+            QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 CommonDialog::CommonDialog(QWidget *parent)
@@ -70,7 +94,7 @@ void CommonDialog::cancelled() const
 
 void CommonDialog::showFileDialog(bool save)
 {
-    QFileDialog dialog(m_parent);
+    FileDialog dialog(m_parent);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!Filter.isEmpty()) {
@@ -89,7 +113,12 @@ void CommonDialog::showFileDialog(bool save)
         cancelled();
         return;
     }
-    FileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (!save && isUnreadableName(chosen))
+        throw AppError(AppError::BadFileName, kSource,
+                       QStringLiteral("ファイル名を読み取れません。 (%1)")
+                           .arg(QDir::toNativeSeparators(chosen)));
+    FileName = QDir::toNativeSeparators(chosen);
 }
 
 void CommonDialog::ShowOpen()

@@ -2,16 +2,15 @@
 
 #include "AppError.h"
 
-#include <QDir>
 #include <QUrl>
 
-QString PathFromLocation(const QString &location)
+NativePath PathFromLocation(const QString &location)
 {
-    const QUrl url(location);
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+    const NativePath path = NativePath::fromLocalUrl(QUrl(location));
+    if (path.isEmpty())
         throw AppError(AppError::PathFileAccess, QStringLiteral("PathFromLocation"),
                        QStringLiteral("表示中のページはこのコンピューターのファイルではないため、"
                                       "編集できません: ")
                            + location);
-    return QDir::toNativeSeparators(url.toLocalFile());
+    return path;
 }
