@@ -15,6 +15,7 @@
 #include "Module1.h"
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
+#include "PreviewPage.h"
 #include "ReportError.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
@@ -74,6 +75,7 @@ Form1::Form1(QWidget *parent)
     , HelpCommonDialog(this)
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
+    WebBrowser1->setPage(new PreviewPage(WebBrowser1));
     createToolbar();
     placeInTwips(WebBrowser1, 0, 420, 2235, 1785);
     placeInTwips(Command3, 330, 2280, 405, 495);

@@ -13,8 +13,28 @@ QUrl Browser::urlFor(const QString &target)
     // only a scheme of two letters or more makes an address.
     const QUrl url(target);
     if (url.scheme().size() > 1)
+        return shownUrlOf(url);
+    return shownUrlOf(QUrl::fromLocalFile(QDir::fromNativeSeparators(target)));
+}
+
+QUrl Browser::shownUrlOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
         return url;
-    return QUrl::fromLocalFile(QDir::fromNativeSeparators(target));
+    QUrl shown = url;
+    shown.setScheme(QLatin1String(kLocalScheme));
+    shown.setAuthority(QString());
+    return shown;
+}
+
+QUrl Browser::fileUrlOf(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String(kLocalScheme))
+        return url;
+    QUrl file = QUrl::fromLocalFile(url.path());
+    file.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+    return file;
 }
 
 void Browser::Navigate(const QString &target)
@@ -46,5 +66,5 @@ void Browser::ShowNotice(const QString &title, const QString &text)
 
 QString Browser::LocationURL() const
 {
-    return url().toString(QUrl::FullyEncoded);
+    return fileUrlOf(url()).toString(QUrl::FullyEncoded);
 }

@@ -3,6 +3,9 @@
 #include <QWebEngineView>
 
 // The preview pane: a real browser engine, driven by plain file paths.
+// Local files are shown under a scheme of the program's own, whose pages
+// may show each other's files without being able to read them; its
+// addresses are given and taken as file URLs.
 class Browser : public QWebEngineView
 {
     Q_OBJECT
@@ -20,4 +23,10 @@ public:
     void ShowNotice(const QString &title, const QString &text);
 
     static QUrl urlFor(const QString &target);
+
+    static constexpr char kLocalScheme[] = "zelk-local";
+    // A file URL as the engine shows it, and back; other addresses are
+    // left as they are.
+    static QUrl shownUrlOf(const QUrl &url);
+    static QUrl fileUrlOf(const QUrl &url);
 };
