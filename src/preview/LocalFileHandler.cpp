@@ -21,6 +21,5 @@ void LocalFileHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    job->reply(QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name().toUtf8(),
-               file);
+    job->reply(QMimeDatabase().mimeTypeForFile(info).name().toUtf8(), file);
 }

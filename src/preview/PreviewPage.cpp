@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
@@ -26,8 +25,6 @@ QWebEngineProfile *newProfile()
     auto *profile = new QWebEngineProfile;
     profile->setUrlRequestInterceptor(new RequestFilter(profile));
     profile->installUrlSchemeHandler(Browser::kLocalScheme, new LocalFileHandler(profile));
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested,
-                     [](QWebEngineDownloadRequest *download) { download->cancel(); });
     return profile;
 }
 

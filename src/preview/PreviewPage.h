@@ -4,10 +4,10 @@
 #include <QWebEnginePage>
 
 // A preview's page: what it shows is untrusted. Its scripts read no local
-// file, it reaches no network address, it asks for no permission, opens no
-// window and downloads nothing; it moves to another page only by the
-// program's own loads and history steps, or by a link the user clicks.
-// Each page has an off-the-record profile of its own.
+// file, it reaches no network address, it gets no permission and opens no
+// window; it moves to another page only by the program's own loads and
+// history steps, or by a link the user clicks. Each page has an
+// off-the-record profile of its own.
 class PreviewPage : public QWebEnginePage
 {
     Q_OBJECT
