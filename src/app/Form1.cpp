@@ -7,6 +7,7 @@
 #include "Clipboard.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
+#include "DroppedFile.h"
 #include "EditorLayout.h"
 #include "FileCheck.h"
 #include "FontSetting.h"
@@ -97,6 +98,10 @@ Form1::Form1(QWidget *parent)
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
+    // After the drop has ended: the question must not hold the drag's source.
+    connect(RichTextBox1, &RichTextBox::filesDropped, this, &Form1::openDropped,
+            Qt::QueuedConnection);
+    connect(WebBrowser1, &Browser::filesDropped, this, &Form1::openDropped, Qt::QueuedConnection);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
     RichTextBox1->setPasteRunner([](const std::function<void()> &paste) {
@@ -382,6 +387,22 @@ void Form1::OpenAtStart(const QString &path)
     CommandGuard::run(this, [this, path] {
         const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         loadDocument(file, RichTextChgFlg);
+        CommonDialog1.FileName = file;
+        WebBrowser1->Navigate(file);
+    });
+}
+
+void Form1::openDropped(const QList<QUrl> &urls)
+{
+    CommandGuard::run(this, [this, urls] {
+        const QString path = FirstDroppedFile(urls);
+        if (path.isEmpty())
+            return;
+        const bool unchangedBefore = RichTextChgFlg;
+        if (!AskSaveChanges(true))
+            return;
+        const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        loadDocument(file, unchangedBefore);
         CommonDialog1.FileName = file;
         WebBrowser1->Navigate(file);
     });

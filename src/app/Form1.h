@@ -5,6 +5,7 @@
 #include "FileStamp.h"
 #include "TagColoring.h"
 
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     // Opens the file named on the command line as the open command would,
     // without its dialog; an error is reported as the command's would be.
     void OpenAtStart(const QString &path);
+    // Opens the first local file of a drop as the open command would, its
+    // question included, without its dialog.
+    void openDropped(const QList<QUrl> &urls);
 
     void Command1_Click();
     void Command2_Click();

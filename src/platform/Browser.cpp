@@ -1,6 +1,10 @@
 #include "Browser.h"
 
+#include "DroppedFile.h"
+
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 
 Browser::Browser(QWidget *parent)
     : QWebEngineView(parent)
@@ -67,4 +71,30 @@ void Browser::ShowNotice(const QString &title, const QString &text)
 QString Browser::LocationURL() const
 {
     return fileUrlOf(url()).toString(QUrl::FullyEncoded);
+}
+
+void Browser::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QWebEngineView::dragEnterEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void Browser::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QWebEngineView::dragMoveEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void Browser::dropEvent(QDropEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty()) {
+        QWebEngineView::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(event->mimeData()->urls());
 }

@@ -24,6 +24,17 @@ public:
 
     static QUrl urlFor(const QString &target);
 
+signals:
+    // A drop that carries files (a file manager's): they are to be opened
+    // as documents, which the engine itself would not do.
+    void filesDropped(const QList<QUrl> &urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+public:
     static constexpr char kLocalScheme[] = "zelk-local";
     // A file URL as the engine shows it, and back; other addresses are
     // left as they are.
