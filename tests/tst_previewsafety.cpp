@@ -108,9 +108,10 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZELK_RESOURCES "/zelk.ini"),
                             m_programDir->filePath(u"zelk.ini"_qs)));
         AppDir::setOverride(m_programDir->path());
-        for (const char *folder : { "pages", "css", "img", "js", "frames", "secret" })
+        for (const char *folder : { "pages", "css", "img", "js", "frames", "fonts", "secret" })
             QVERIFY(QDir(m_site->path()).mkdir(QString::fromLatin1(folder)));
         QVERIFY(writeFile(site(u"secret/passwd"_qs), kSecret + '\n'));
+        QVERIFY(writeFile(site(u"secret/data.json"_qs), "{ \"line\": \"" + kSecret + "\" }"));
         QVERIFY(writeFile(site(u"pages/other.html"_qs), "<title>other</title><p>other</p>"));
         m_connections = 0;
         m_datagrams = 0;
@@ -147,6 +148,15 @@ private slots:
         QTest::newRow("a window's contents")
             << u"const w = window.open('../secret/passwd'); after(1000, () => {"
                " try { leak(w.document.body.innerText); } catch (e) { done('refused'); } });"_qs;
+        QTest::newRow("a JSON module")
+            << u"import('../secret/data.json', { assert: { type: 'json' } })"
+               ".then(m => leak(JSON.stringify(m.default)), () => done('refused'));"_qs;
+        QTest::newRow("a CSS module")
+            << u"import('../secret/passwd', { assert: { type: 'css' } })"
+               ".then(m => leak([...m.default.cssRules].map(r => r.cssText).join()),"
+               " () => done('refused'));"_qs;
+        QTest::newRow("a module script")
+            << u"import('../secret/passwd').then(() => leak('ran'), () => done('refused'));"_qs;
         QTest::newRow("a worker") << u"try { const w = new Worker('../secret/passwd');"
                                      " w.onerror = () => done('refused'); }"
                                      " catch (e) { done('refused'); }"_qs;
@@ -313,6 +323,8 @@ private slots:
         QVERIFY(writeFile(site(u"css/site.css"_qs), "body { background: rgb(0, 255, 0); }"));
         QVERIFY(writeFile(site(u"css/frame.css"_qs), "body { background: rgb(0, 0, 255); }"));
         QVERIFY(writeFile(site(u"js/site.js"_qs), "window.sibling = 'js';"));
+        QVERIFY(QFile::link(u"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"_qs,
+                            site(u"fonts/gothic.ttf"_qs)));
         QVERIFY(writeFile(site(u"pages/same.js"_qs), "window.same = 'same';"));
         QVERIFY(writeFile(site(u"frames/frame.html"_qs),
                           "<link rel=\"stylesheet\" href=\"../css/frame.css\"><body></body>"));
@@ -321,17 +333,19 @@ private slots:
             page,
             "<!DOCTYPE html><html><head><title>start</title>"
             "<link rel=\"stylesheet\" href=\"../css/site.css\">"
+            "<style>@font-face { font-family: Site; src: url(../fonts/gothic.ttf); }</style>"
             "<script src=\"../js/site.js\"></script><script src=\"same.js\"></script></head>"
             "<body style=\"margin:0\">"
             "<img id=\"logo\" src=\"../img/logo.png\" style=\"position:absolute;left:0;top:0\">"
             "<iframe src=\"../frames/frame.html\" style=\"position:absolute;left:60px;top:0;"
             "width:40px;height:40px;border:0\"></iframe>"
-            "<script>window.onload = () => { document.title = ['done', window.sibling,"
-            " window.same, document.getElementById('logo').naturalWidth].join(':'); };"
+            "<script>window.onload = () => document.fonts.load('10px Site').then(f => {"
+            " document.title = ['done', window.sibling, window.same,"
+            " document.getElementById('logo').naturalWidth, f.length].join(':'); });"
             "</script></body></html>"));
         auto form = start();
         QVERIFY(showAndWait(*form, page));
-        QCOMPARE(form->WebBrowser1->title(), u"done:js:same:40"_qs);
+        QCOMPARE(form->WebBrowser1->title(), u"done:js:same:40:1"_qs);
 
         const auto pixelsShow = [&] {
             const QImage shown = form->WebBrowser1->grab().toImage();
