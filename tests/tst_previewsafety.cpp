@@ -195,22 +195,22 @@ private slots:
         QTest::newRow("form")
             << u"const f = document.getElementById('form');"
                " f.action = 'http://127.0.0.1:' + PORT + '/form'; f.method = 'post';"
-               " f.submit(); after(1500, () => done('submitted'));"_qs;
+               " f.submit(); after(3000, () => done('submitted'));"_qs;
         QTest::newRow("navigation") << u"location.href = 'http://127.0.0.1:' + PORT + '/nav';"
-                                       " after(1500, () => done('stayed'));"_qs;
+                                       " after(3000, () => done('stayed'));"_qs;
         QTest::newRow("window.open") << u"window.open('http://127.0.0.1:' + PORT + '/w');"
-                                        " after(1500, () => done('opened'));"_qs;
+                                        " after(3000, () => done('opened'));"_qs;
         QTest::newRow("prefetch")
             << u"for (const rel of ['prefetch', 'preconnect', 'dns-prefetch', 'preload']) {"
                " const l = document.createElement('link'); l.rel = rel; l.as = 'fetch';"
                " l.href = 'http://127.0.0.1:' + PORT + '/' + rel; document.head.appendChild(l); }"
-               " after(1500, () => done('linked'));"_qs;
+               " after(3000, () => done('linked'));"_qs;
         QTest::newRow("sendBeacon")
             << u"navigator.sendBeacon('http://127.0.0.1:' + PORT + '/b', 'leak');"
-               " after(1500, () => done('beaconed'));"_qs;
+               " after(3000, () => done('beaconed'));"_qs;
         QTest::newRow("a ping") << u"const a = document.getElementById('link');"
                                    " a.ping = 'http://127.0.0.1:' + PORT + '/ping'; a.click();"
-                                   " after(1500, () => done('pinged'));"_qs;
+                                   " after(3000, () => done('pinged'));"_qs;
         QTest::newRow("WebRTC STUN and TURN")
             << u"for (const urls of ['stun:127.0.0.1:' + UPORT,"
                " 'turn:127.0.0.1:' + UPORT + '?transport=udp',"
@@ -263,7 +263,7 @@ private slots:
         const QString hostile = site(u"pages/hostile.html"_qs);
         QVERIFY(writeFile(hostile,
                           hostilePage(u"after(0, () => { %1 });"
-                                      " after(1500, () => done('stayed'));"_qs.arg(script),
+                                      " after(5000, () => done('stayed'));"_qs.arg(script),
                                       m_tcp.serverPort(), m_udp.localPort(), head)));
         auto form = start();
         // A page before it in the history, for history.back().
