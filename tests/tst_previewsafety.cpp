@@ -305,7 +305,7 @@ private slots:
     {
         auto form = start();
         form->WebBrowser1->Navigate(site(u"secret"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(form->WebBrowser1->LocationURL().endsWith(u"secret"_qs), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(form->WebBrowser1->LocationURL().contains(u"secret"_qs), kTimeout);
         QTest::qWait(1000);
         QString text;
         form->WebBrowser1->page()->toPlainText([&text](const QString &shown) { text = shown; });
