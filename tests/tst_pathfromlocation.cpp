@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "Browser.h"
 #include "PathFromLocation.h"
 
 #include <QTest>
@@ -81,6 +82,33 @@ private slots:
             QCOMPARE(error.number(), 75);
             QVERIFY(hasJapanese(error.description()));
         }
+    }
+
+    // The preview shows local pages under its own scheme; the address it
+    // gives back is the file's, whatever the name holds.
+    void aShownAddressGivesBackTheFilesPath_data()
+    {
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("space") << u"/home/u/my pages/a.html"_qs;
+        QTest::newRow("Japanese") << u"/home/u/ページ.html"_qs;
+        QTest::newRow("#, ? and %") << u"/home/u/a#1?x=%41.html"_qs;
+    }
+
+    void aShownAddressGivesBackTheFilesPath()
+    {
+        QFETCH(QString, path);
+        const QUrl shown = Browser::urlFor(path);
+        QCOMPARE(shown.scheme(), QLatin1String(Browser::kLocalScheme));
+        QCOMPARE(shown.query(), QString());
+        const QUrl back = Browser::fileUrlOf(shown);
+        QCOMPARE(back, QUrl::fromLocalFile(path));
+        QCOMPARE(PathFromLocation(back.toString(QUrl::FullyEncoded)), path);
+        // A link's fragment stays with the address; the path is the file's.
+        QUrl withFragment = shown;
+        withFragment.setFragment(u"part"_qs);
+        QCOMPARE(PathFromLocation(Browser::fileUrlOf(withFragment).toString(QUrl::FullyEncoded)),
+                 path);
     }
 };
 

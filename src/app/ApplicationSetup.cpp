@@ -1,5 +1,7 @@
 #include "ApplicationSetup.h"
 
+#include "PreviewSafety.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -23,6 +25,7 @@ void ApplicationSetup::beforeApplication()
 {
     // The preview's browser engine wants this before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PreviewSafety::beforeApplication();
 
 #ifdef __GLIBC__
     // glibc maps every block above 128 KiB afresh and unmaps it when it is

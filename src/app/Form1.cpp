@@ -7,6 +7,7 @@
 #include "Clipboard.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
+#include "DroppedFile.h"
 #include "EditorLayout.h"
 #include "FileCheck.h"
 #include "FontSetting.h"
@@ -15,6 +16,7 @@
 #include "Module1.h"
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
+#include "PreviewPage.h"
 #include "ReportError.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
@@ -74,6 +76,7 @@ Form1::Form1(QWidget *parent)
     , HelpCommonDialog(this)
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
+    WebBrowser1->setPage(new PreviewPage(WebBrowser1));
     createToolbar();
     placeInTwips(WebBrowser1, 0, 420, 2235, 1785);
     placeInTwips(Command3, 330, 2280, 405, 495);
@@ -95,6 +98,10 @@ Form1::Form1(QWidget *parent)
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
+    // After the drop has ended: the question must not hold the drag's source.
+    connect(RichTextBox1, &RichTextBox::filesDropped, this, &Form1::openDropped,
+            Qt::QueuedConnection);
+    connect(WebBrowser1, &Browser::filesDropped, this, &Form1::openDropped, Qt::QueuedConnection);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
     RichTextBox1->setClipboardReader([](QClipboard::Mode mode, RichTextMime::Need need,
@@ -398,6 +405,22 @@ void Form1::OpenAtStart(const NativePath &path)
     CommandGuard::run(this, [this, path] {
         const NativePath file = path.absolute();
         loadDocument(file, RichTextChgFlg);
+        CommonDialog1.FileName = file.display();
+        WebBrowser1->Navigate(file);
+    });
+}
+
+void Form1::openDropped(const QList<QUrl> &urls)
+{
+    CommandGuard::run(this, [this, urls] {
+        const NativePath path = FirstDroppedFile(urls);
+        if (path.isEmpty())
+            return;
+        const bool unchangedBefore = RichTextChgFlg;
+        if (!AskSaveChanges(true))
+            return;
+        const NativePath file = path.absolute();
+        loadDocument(file, unchangedBefore);
         CommonDialog1.FileName = file.display();
         WebBrowser1->Navigate(file);
     });

@@ -6,6 +6,7 @@
 #include "NativePath.h"
 #include "TagColoring.h"
 
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     // Opens the file named on the command line as the open command would,
     // without its dialog; an error is reported as the command's would be.
     void OpenAtStart(const NativePath &path);
+    // Opens the first local file of a drop as the open command would, its
+    // question included, without its dialog.
+    void openDropped(const QList<QUrl> &urls);
 
     void Command1_Click();
     void Command2_Click();

@@ -35,30 +35,32 @@ RegularFile::RegularFile(const NativePath &path, const QString &source)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_size = info.st_size;
     errno = 0;
-    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                     QFileDevice::AutoCloseHandle)) {
+    if (!m_file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
         const int error = errno;
         ::close(fd);
-        throw AppError::fromFile(m_file, error, path.display(), AppError::FileAccess::Read, source);
+        throw AppError::fromFile(*m_file, error, path.display(), AppError::FileAccess::Read,
+                                 source);
     }
 #else
     if (const FileCheck::Problem problem = FileCheck::problemOf(path);
         problem != FileCheck::Problem::None)
         throw FileCheck::errorOf(problem, path, source);
-    m_file.setFileName(path.display());
+    m_file->setFileName(path.display());
     errno = 0;
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw AppError::fromFile(m_file, errno, path.display(), AppError::FileAccess::Read, source);
-    m_size = m_file.size();
+    if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw AppError::fromFile(*m_file, errno, path.display(), AppError::FileAccess::Read,
+                                 source);
+    m_size = m_file->size();
 #endif
 }
 
 qsizetype RegularFile::read(char *data, qsizetype room)
 {
     errno = 0;
-    const qint64 count = m_file.read(data, room);
+    const qint64 count = m_file->read(data, room);
     if (count < 0)
-        throw AppError::fromFile(m_file, errno, m_path.display(), AppError::FileAccess::Read,
+        throw AppError::fromFile(*m_file, errno, m_path.display(), AppError::FileAccess::Read,
                                  m_source);
     return qsizetype(count);
 }

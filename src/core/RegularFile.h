@@ -3,6 +3,7 @@
 #include "NativePath.h"
 
 #include <QFile>
+#include <memory>
 
 // A file opened for reading only when it is a regular file: a device such
 // as /dev/zero never ends, and opening a named pipe waits for a writer. The
@@ -19,10 +20,12 @@ public:
     // Reads at most room bytes to data: 0 at the end; throws AppError when
     // the read fails.
     qsizetype read(char *data, qsizetype room);
+    // The opened file, for a reader of its own; this one reads no more.
+    std::unique_ptr<QFile> takeDevice() { return std::move(m_file); }
 
 private:
     NativePath m_path;
     QString m_source;
-    QFile m_file;
+    std::unique_ptr<QFile> m_file = std::make_unique<QFile>();
     qint64 m_size = 0;
 };

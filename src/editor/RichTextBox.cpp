@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "CodePoint.h"
 #include "DocumentReader.h"
+#include "DroppedFile.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
 #include "MetaCharset.h"
@@ -21,6 +22,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -818,10 +820,34 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
     event->accept();
 }
 
+void RichTextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QsciScintilla::dragEnterEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void RichTextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QsciScintilla::dragMoveEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
 // Scintilla's drop and middle-button paste read the text as a C string, up to
 // its first NUL: both go through our own insertion, as a paste does.
 void RichTextBox::dropEvent(QDropEvent *event)
 {
+    // A file manager sends the files' names as plain text beside them.
+    if (event->mimeData() && !FirstDroppedFile(event->mimeData()->urls()).isEmpty()) {
+        event->acceptProposedAction();
+        QDragLeaveEvent leave;
+        QsciScintilla::dragLeaveEvent(&leave);
+        emit filesDropped(event->mimeData()->urls());
+        return;
+    }
     if (isReadOnly() || !event->mimeData()
         || !(RichTextMime::hasText(event->mimeData()) || RichTextMime::hasRtf(event->mimeData()))) {
         event->ignore();

@@ -98,11 +98,16 @@ signals:
     // Text was inserted or deleted, or LoadFile replaced it; style changes
     // are no edits.
     void Change();
+    // A drop that carries files (a file manager's): they are to be opened,
+    // not inserted.
+    void filesDropped(const QList<QUrl> &urls);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 

@@ -1,6 +1,10 @@
 #include "Browser.h"
 
+#include "DroppedFile.h"
+
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 
 Browser::Browser(QWidget *parent)
     : QWebEngineView(parent)
@@ -13,8 +17,29 @@ QUrl Browser::urlFor(const QString &target)
     // only a scheme of two letters or more makes an address.
     const QUrl url(target);
     if (url.scheme().size() > 1)
+        return shownUrlOf(url);
+    return shownUrlOf(QUrl::fromLocalFile(QDir::fromNativeSeparators(target)));
+}
+
+QUrl Browser::shownUrlOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
         return url;
-    return QUrl::fromLocalFile(QDir::fromNativeSeparators(target));
+    QUrl shown = url;
+    shown.setScheme(QLatin1String(kLocalScheme));
+    shown.setAuthority(QString());
+    return shown;
+}
+
+QUrl Browser::fileUrlOf(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String(kLocalScheme))
+        return url;
+    // The path's escapes stay as they are: they may carry a name's bytes
+    // that are no UTF-8.
+    QUrl file = url;
+    file.setScheme(QStringLiteral("file"));
+    return file;
 }
 
 void Browser::Navigate(const QString &target)
@@ -24,7 +49,7 @@ void Browser::Navigate(const QString &target)
 
 void Browser::Navigate(const NativePath &file)
 {
-    navigateTo(file.url());
+    navigateTo(shownUrlOf(file.url()));
 }
 
 void Browser::navigateTo(const QUrl &address)
@@ -55,5 +80,31 @@ void Browser::ShowNotice(const QString &title, const QString &text)
 
 QString Browser::LocationURL() const
 {
-    return url().toString(QUrl::FullyEncoded);
+    return fileUrlOf(url()).toString(QUrl::FullyEncoded);
+}
+
+void Browser::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QWebEngineView::dragEnterEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void Browser::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
+        QWebEngineView::dragMoveEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void Browser::dropEvent(QDropEvent *event)
+{
+    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty()) {
+        QWebEngineView::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(event->mimeData()->urls());
 }

@@ -5,6 +5,9 @@
 #include <QWebEngineView>
 
 // The preview pane: a real browser engine, driven by plain file paths.
+// Local files are shown under a scheme of the program's own, whose pages
+// may show each other's files without being able to read them; its
+// addresses are given and taken as file URLs.
 class Browser : public QWebEngineView
 {
     Q_OBJECT
@@ -24,6 +27,23 @@ public:
     void ShowNotice(const QString &title, const QString &text);
 
     static QUrl urlFor(const QString &target);
+
+signals:
+    // A drop that carries files (a file manager's): they are to be opened
+    // as documents, which the engine itself would not do.
+    void filesDropped(const QList<QUrl> &urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+public:
+    static constexpr char kLocalScheme[] = "zelk-local";
+    // A file URL as the engine shows it, and back; other addresses are
+    // left as they are.
+    static QUrl shownUrlOf(const QUrl &url);
+    static QUrl fileUrlOf(const QUrl &url);
 
 private:
     void navigateTo(const QUrl &address);
