@@ -143,6 +143,24 @@ private slots:
         QCOMPARE(namesIn(m_folder), QList<QByteArray> { kName });
     }
 
+    // The preview shows such a page, and the image beside it that it names
+    // by the same bytes.
+    void aPageOfSuchANameShowsInThePreview()
+    {
+        const QByteArray image = m_folder + "/\x89\xe6.svg";
+        QVERIFY(writeByBytes(image,
+                             "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                             "<rect width='4' height='4' fill='red'/></svg>"));
+        const QByteArray page = m_folder + "/\x83y.html";
+        QVERIFY(writeByBytes(page,
+                             "<title>waiting</title><img src='%89%E6.svg' "
+                             "onload=\"document.title='shown ' + this.naturalWidth\">"));
+        auto form = start();
+        QVERIFY(form);
+        form->WebBrowser1->Navigate(NativePath::fromNative(page));
+        QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser1->title(), u"shown 4"_qs, kTimeout);
+    }
+
     // "Edit the displayed page" on such a file: the address's escapes carry
     // the bytes that open it.
     void theDisplayedPageOfSuchANameIsEdited()
