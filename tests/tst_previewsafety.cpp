@@ -112,6 +112,16 @@ private slots:
             QVERIFY(QDir(m_site->path()).mkdir(QString::fromLatin1(folder)));
         QVERIFY(writeFile(site(u"secret/passwd"_qs), kSecret + '\n'));
         QVERIFY(writeFile(site(u"secret/data.json"_qs), "{ \"line\": \"" + kSecret + "\" }"));
+        // Files that parse as a style sheet and as a script, under other names.
+        QVERIFY(writeFile(site(u"secret/notes.txt"_qs), "p { content: \"" + kSecret + "\" }"));
+        QVERIFY(writeFile(site(u"secret/config.txt"_qs), "window.leaked = '" + kSecret + "';"));
+        // Without a doctype a page takes a style sheet whatever its type.
+        QVERIFY(writeFile(site(u"pages/quirks.html"_qs),
+                          "<html><head><link rel=\"stylesheet\" href=\"../secret/notes.txt\">"
+                          "</head><body><script>window.onload = () => { let t = 'none';"
+                          " try { t = [...document.styleSheets[0].cssRules]"
+                          ".map(r => r.cssText).join(); } catch (e) { t = 'refused'; }"
+                          " parent.postMessage(t || 'refused', '*'); };</script></body></html>"));
         QVERIFY(writeFile(site(u"pages/other.html"_qs), "<title>other</title><p>other</p>"));
         m_connections = 0;
         m_datagrams = 0;
@@ -157,6 +167,13 @@ private slots:
                " () => done('refused'));"_qs;
         QTest::newRow("a module script")
             << u"import('../secret/passwd').then(() => leak('ran'), () => done('refused'));"_qs;
+        QTest::newRow("a style sheet's rules")
+            << u"window.onmessage = e => leak(e.data); const f = document.createElement('iframe');"
+               " f.src = 'quirks.html'; document.body.appendChild(f);"_qs;
+        QTest::newRow("a script's globals")
+            << u"const s = document.createElement('script'); s.src = '../secret/config.txt';"
+               " s.onload = () => leak(window.leaked); s.onerror = () => done('refused');"
+               " document.head.appendChild(s);"_qs;
         QTest::newRow("a worker") << u"try { const w = new Worker('../secret/passwd');"
                                      " w.onerror = () => done('refused'); }"
                                      " catch (e) { done('refused'); }"_qs;
