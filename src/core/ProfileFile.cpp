@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "AppError.h"
+#include "AtomicFile.h"
 #include "CodePoint.h"
 #include "Cp932.h"
 #include "FileCheck.h"
@@ -8,9 +9,7 @@
 
 #include <QDir>
 #include <QList>
-#include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -175,7 +174,7 @@ QByteArray settingsBytes(const QString &path)
         return {};
     // Refused as a document would be, with the same reason.
     if (problem != FileCheck::Problem::None)
-        FileCheck::checkDocument(path, kSource);
+        throw FileCheck::errorOf(problem, path, kSource);
     RegularFile file(path, kSource);
     if (file.size() > ProfileFile::kMaxSize)
         throw tooLarge(path);
@@ -191,19 +190,6 @@ QByteArray settingsBytes(const QString &path)
     }
     bytes.truncate(size);
     return bytes;
-}
-
-// QSaveFile writes through a link to the file it leads to, so a link to
-// the settings stays a link. Its commit() misses a failure of the last,
-// buffered write (a full disk) and puts an empty file in place of the old:
-// the explicit flush catches it, and the old file stays.
-void saveBytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || !file.commit())
-        throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write, kSource);
 }
 
 // A line break would split the entry, and a character the code page lacks
@@ -275,7 +261,9 @@ void ProfileFile::store(const QString &path, QStringView section, QStringView ke
     checkStorable(section);
     checkStorable(key);
     checkStorable(value);
-    saveBytes(path, *writtenTo(settingsBytes(path), section, key, value));
+    // Written through a link to the file it leads to, so a link to the
+    // settings stays a link.
+    AtomicFile::write(path, *writtenTo(settingsBytes(path), section, key, value), kSource);
 }
 
 QString ProfileFile::readFrom(const QByteArray &bytes, QStringView section, QStringView key,

@@ -1,12 +1,13 @@
 #include "AppDir.h"
 
+#include "AppError.h"
+#include "AtomicFile.h"
 #include "FileCheck.h"
 #include "ProfileFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -57,9 +58,11 @@ QString AppDir::settingsFile()
     if (!QFileInfo::exists(userFile)
         && FileCheck::problemOf(prepared) == FileCheck::Problem::None) {
         if (const std::optional<QByteArray> bytes = ProfileFile::bytesOf(prepared)) {
-            QSaveFile copy(userFile);
-            if (copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size())
-                copy.commit();
+            // A copy that fails leaves none: the prepared values stand in.
+            try {
+                AtomicFile::write(userFile, *bytes, QStringLiteral("AppDir"));
+            } catch (const AppError &) {
+            }
         }
     }
     return userFile;
