@@ -8,11 +8,6 @@
 
 namespace {
 
-QString where(const QString &path)
-{
-    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path));
-}
-
 QString deniedText(AppError::FileAccess access)
 {
     return access == AppError::FileAccess::Read ? QStringLiteral("読み込みできません。")
@@ -51,11 +46,16 @@ AppError::AppError(int number, QString source, QString description, QString help
 {
 }
 
+QString AppError::where(const NativePath &path)
+{
+    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path.display()));
+}
+
 AppError AppError::fromSystemError(int systemError, const NativePath &path, FileAccess access,
                                    const QString &source)
 {
     const auto error = [&](Number number, const QString &text) {
-        return AppError(number, source, text + where(path.display()));
+        return AppError(number, source, text + where(path));
     };
     switch (systemError) {
     case ENOSPC:
@@ -90,7 +90,7 @@ AppError AppError::fromSystemError(int systemError, const NativePath &path, File
     }
     // Windows programs have no number for the rest: the system's own words say what happened.
     return { PathFileAccess, source,
-             QStringLiteral("パス名が無効です。") + where(path.display()) + QLatin1Char(' ')
+             QStringLiteral("パス名が無効です。") + where(path) + QLatin1Char(' ')
                  + qt_error_string(systemError) };
 }
 

@@ -42,6 +42,10 @@ public:
     static AppError fromSystemError(int systemError, const NativePath &path, FileAccess access,
                                     const QString &source);
 
+    // " (path)", in the system's separators, as every file error's
+    // description ends.
+    static QString where(const NativePath &path);
+
     int number() const { return m_number; }
     const QString &source() const { return m_source; }
     const QString &description() const { return m_description; }

@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
@@ -80,11 +79,6 @@ qint64 sizeOf(const NativePath &path)
     return QFileInfo(path.display()).size();
 }
 
-QString whereOf(const NativePath &path)
-{
-    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path.display()));
-}
-
 } // namespace
 
 FileCheck::Problem FileCheck::problemOf(const NativePath &path)
@@ -139,12 +133,12 @@ AppError FileCheck::tooLarge(const NativePath &path, const QString &source)
 {
     return { AppError::OutOfMemory, source,
              QStringLiteral("ファイルが大きすぎます。開けるのは 1 GiB までです。")
-                 + whereOf(path) };
+                 + AppError::where(path) };
 }
 
 AppError FileCheck::errorOf(Problem problem, const NativePath &path, const QString &source)
 {
-    const QString description = describe(problem) + whereOf(path);
+    const QString description = describe(problem) + AppError::where(path);
     switch (problem) {
     case Problem::Missing:
         return AppError::fromSystemError(missingReason(path), path, AppError::FileAccess::Read,

@@ -7,7 +7,6 @@
 #include "FileCheck.h"
 #include "RegularFile.h"
 
-#include <QDir>
 #include <QList>
 #include <algorithm>
 
@@ -154,15 +153,11 @@ Position locate(const Lines &lines, QStringView section, QStringView key)
 
 const QString kSource = QStringLiteral("ProfileFile");
 
-QString where(const QString &path)
-{
-    return QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(path));
-}
-
 AppError tooLarge(const QString &path)
 {
     return { AppError::PathFileAccess, kSource,
-             QStringLiteral("設定ファイルとしては大きすぎます (1 MiB 超)。") + where(path) };
+             QStringLiteral("設定ファイルとしては大きすぎます (1 MiB 超)。")
+                 + AppError::where(path) };
 }
 
 // The bytes of the file; empty when it does not exist. Throws AppError,

@@ -116,8 +116,7 @@ void CommonDialog::showFileDialog(bool save)
     const QString chosen = dialog.selectedFiles().constFirst();
     if (!save && isUnreadableName(chosen))
         throw AppError(AppError::BadFileName, kSource,
-                       QStringLiteral("ファイル名を読み取れません。 (%1)")
-                           .arg(QDir::toNativeSeparators(chosen)));
+                       QStringLiteral("ファイル名を読み取れません。") + AppError::where(chosen));
     FileName = QDir::toNativeSeparators(chosen);
 }
 

@@ -49,7 +49,7 @@ QString withoutLeadingSpaces(const QString &value)
 QString reasonOf(const AppError &error, const QString &file)
 {
     QString reason = error.description();
-    reason.remove(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file)));
+    reason.remove(AppError::where(file));
     return reason.trimmed();
 }
 
