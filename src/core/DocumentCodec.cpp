@@ -15,22 +15,6 @@ constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 constexpr QByteArrayView kUtf16LEBom("\xFF\xFE");
 constexpr QByteArrayView kUtf16BEBom("\xFE\xFF");
 
-QByteArrayView bomOf(DocumentCodec::Encoding encoding)
-{
-    switch (encoding) {
-    case DocumentCodec::Encoding::Utf8Bom:
-        return kUtf8Bom;
-    case DocumentCodec::Encoding::Utf16LE:
-        return kUtf16LEBom;
-    case DocumentCodec::Encoding::Utf16BE:
-        return kUtf16BEBom;
-    case DocumentCodec::Encoding::Cp932:
-    case DocumentCodec::Encoding::Utf8:
-        break;
-    }
-    return {};
-}
-
 QStringConverter::Encoding unicodeEncodingOf(DocumentCodec::Encoding encoding)
 {
     switch (encoding) {
@@ -114,7 +98,7 @@ AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encod
 QByteArray toUtf16(QByteArrayView utf8, DocumentCodec::Encoding encoding)
 {
     const QString text = textOfUtf8(utf8);
-    const QByteArrayView bom = bomOf(encoding);
+    const QByteArrayView bom = DocumentCodec::markOf(encoding);
     QByteArray bytes(bom.size() + text.size() * 2, Qt::Uninitialized);
     std::memcpy(bytes.data(), bom.data(), bom.size());
     char *body = bytes.data() + bom.size();
@@ -163,14 +147,34 @@ AppError DocumentCodec::binary(qsizetype line, const QString &source)
                  .arg(line) };
 }
 
+QByteArrayView DocumentCodec::markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8Bom:
+        return kUtf8Bom;
+    case Encoding::Utf16LE:
+        return kUtf16LEBom;
+    case Encoding::Utf16BE:
+        return kUtf16BEBom;
+    case Encoding::Cp932:
+    case Encoding::Utf8:
+        break;
+    }
+    return {};
+}
+
+std::optional<DocumentCodec::Encoding> DocumentCodec::markedEncoding(QByteArrayView bytes)
+{
+    for (const Encoding encoding : { Encoding::Utf8Bom, Encoding::Utf16LE, Encoding::Utf16BE })
+        if (bytes.startsWith(markOf(encoding)))
+            return encoding;
+    return std::nullopt;
+}
+
 DocumentCodec::Encoding DocumentCodec::detect(QByteArrayView bytes)
 {
-    if (bytes.startsWith(kUtf8Bom))
-        return Encoding::Utf8Bom;
-    if (bytes.startsWith(kUtf16LEBom))
-        return Encoding::Utf16LE;
-    if (bytes.startsWith(kUtf16BEBom))
-        return Encoding::Utf16BE;
+    if (const std::optional<Encoding> marked = markedEncoding(bytes))
+        return *marked;
     if (!isAscii(bytes) && bytes.isValidUtf8())
         return Encoding::Utf8;
     return Encoding::Cp932;
@@ -184,7 +188,7 @@ QString DocumentCodec::decode(QByteArrayView bytes, Encoding encoding, const QSt
             throw undecodable(bytes, *offset, source);
         text = Cp932::decode(bytes);
     } else {
-        const QByteArrayView body = bytes.sliced(bomOf(encoding).size());
+        const QByteArrayView body = bytes.sliced(markOf(encoding).size());
         // The mark is ours to strip; a second one belongs to the text.
         QStringDecoder decoder(unicodeEncodingOf(encoding),
                                QStringConverter::Flag::ConvertInitialBom);
@@ -229,7 +233,7 @@ QByteArray DocumentCodec::encode(QByteArrayView utf8, Encoding encoding, const Q
     case Encoding::Utf16BE:
         return toUtf16(utf8, encoding);
     }
-    const QByteArrayView bom = bomOf(encoding);
+    const QByteArrayView bom = markOf(encoding);
     QByteArray bytes;
     bytes.reserve(bom.size() + utf8.size());
     return bytes.append(bom).append(utf8);

@@ -28,6 +28,10 @@ public:
     // non-ASCII byte is UTF-8; everything else (plain ASCII included) is
     // code page 932, the encoding of new documents.
     static Encoding detect(QByteArrayView bytes);
+    // The encoding a byte order mark at the start of bytes names, if any.
+    static std::optional<Encoding> markedEncoding(QByteArrayView bytes);
+    // The byte order mark of encoding; empty for one that has none.
+    static QByteArrayView markOf(Encoding encoding);
     // Throws AppError (kUndecodableBytes) naming the line and byte offset of
     // the first code page 932 byte that starts no character: such a byte
     // cannot be shown, and no character would save it back. Throws it too

@@ -6,9 +6,11 @@
 
 namespace {
 
-constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
-constexpr QByteArrayView kUtf16LEBom("\xFF\xFE");
-constexpr QByteArrayView kUtf16BEBom("\xFE\xFF");
+using Encoding = DocumentCodec::Encoding;
+
+// The longest byte order mark, UTF-8's; UTF-16's is two bytes.
+const qsizetype kLongestMark = DocumentCodec::markOf(Encoding::Utf8Bom).size();
+const qsizetype kUtf16Mark = DocumentCodec::markOf(Encoding::Utf16LE).size();
 
 constexpr quint64 kHighBits = 0x8080808080808080;
 constexpr quint64 kLowBits = 0x0101010101010101;
@@ -68,7 +70,7 @@ DocumentScan::DocumentScan(QString source, qint64 expectedSize)
 void DocumentScan::extend(QByteArrayView bytes)
 {
     // A mark is at most three bytes: wait for them, or for the end.
-    if (m_mode == Mode::Unknown && bytes.size() < kUtf8Bom.size())
+    if (m_mode == Mode::Unknown && bytes.size() < kLongestMark)
         return;
     decideMode(bytes);
     switch (m_mode) {
@@ -98,7 +100,7 @@ DocumentScan::Document DocumentScan::finish(QByteArray bytes)
         if (m_utf8.pending > 0)
             throw DocumentCodec::undecodable(DocumentCodec::Encoding::Utf8Bom, m_source);
         // In place: the text is the bytes after the mark.
-        return { DocumentCodec::Encoding::Utf8Bom, bytes.remove(0, kUtf8Bom.size()) };
+        return { DocumentCodec::Encoding::Utf8Bom, bytes.remove(0, kLongestMark) };
     case Mode::Utf16LE:
     case Mode::Utf16BE: {
         const auto encoding = m_mode == Mode::Utf16LE ? DocumentCodec::Encoding::Utf16LE
@@ -126,18 +128,15 @@ void DocumentScan::decideMode(QByteArrayView bytes)
 {
     if (m_mode != Mode::Unknown)
         return;
-    if (bytes.startsWith(kUtf8Bom))
-        m_mode = Mode::Utf8Bom;
-    else if (bytes.startsWith(kUtf16LEBom))
-        m_mode = Mode::Utf16LE;
-    else if (bytes.startsWith(kUtf16BEBom))
-        m_mode = Mode::Utf16BE;
-    else
+    const std::optional<Encoding> marked = DocumentCodec::markedEncoding(bytes);
+    if (!marked) {
         m_mode = Mode::Either;
-    if (m_mode == Mode::Utf8Bom)
-        m_scanned = kUtf8Bom.size();
-    else if (m_mode != Mode::Either)
-        m_scanned = kUtf16LEBom.size();
+        return;
+    }
+    m_mode = *marked == Encoding::Utf8Bom ? Mode::Utf8Bom
+        : *marked == Encoding::Utf16LE    ? Mode::Utf16LE
+                                          : Mode::Utf16BE;
+    m_scanned = DocumentCodec::markOf(*marked).size();
 }
 
 void DocumentScan::scanEither(QByteArrayView bytes)
@@ -251,7 +250,7 @@ void DocumentScan::scanUtf16(QByteArrayView bytes)
         if (unit != 0)
             continue;
         qsizetype line = 1;
-        for (qsizetype at = kUtf16LEBom.size(); at < i; at += 2) {
+        for (qsizetype at = kUtf16Mark; at < i; at += 2) {
             const char16_t c = unitAt(at);
             if (c == u'\n' || (c == u'\r' && unitAt(at + 2) != u'\n'))
                 ++line;
@@ -263,7 +262,7 @@ void DocumentScan::scanUtf16(QByteArrayView bytes)
 
 void DocumentScan::refuseBinary(QByteArrayView bytes, qsizetype offset) const
 {
-    const qsizetype start = m_mode == Mode::Utf8Bom ? kUtf8Bom.size() : 0;
+    const qsizetype start = m_mode == Mode::Utf8Bom ? kLongestMark : 0;
     throw DocumentCodec::binary(DocumentCodec::lineOf(bytes.sliced(start), offset - start),
                                 m_source);
 }
