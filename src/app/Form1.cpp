@@ -124,11 +124,6 @@ void Form1::setDocumentPath(const NativePath &path)
     setWindowTitle(path.display());
 }
 
-NativePath Form1::documentFile() const
-{
-    return m_documentFile.display() == DocumentPath() ? m_documentFile : NativePath(DocumentPath());
-}
-
 NativePath Form1::chosenFile(const QString &name) const
 {
     return name == DocumentPath() ? documentFile() : NativePath(name);

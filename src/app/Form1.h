@@ -98,7 +98,7 @@ private:
     void helpCommand();
 
     // The document's file, by its own name while the caption shows it.
-    NativePath documentFile() const;
+    const NativePath &documentFile() const { return m_documentFile; }
     // A name the save dialog gave: the document's own file when it is its caption.
     NativePath chosenFile(const QString &name) const;
     void loadDocument(const NativePath &path, bool unchangedBefore);
