@@ -397,12 +397,7 @@ void Form1::Save()
 
 void Form1::OpenAtStart(const NativePath &path)
 {
-    CommandGuard::run(this, [this, path] {
-        const NativePath file = path.absolute();
-        loadDocument(file, RichTextChgFlg);
-        CommonDialog1.FileName = file.display();
-        WebBrowser1->Navigate(file);
-    });
+    CommandGuard::run(this, [this, path] { openFile(path, RichTextChgFlg); });
 }
 
 void Form1::openDropped(const QList<QUrl> &urls)
@@ -414,11 +409,16 @@ void Form1::openDropped(const QList<QUrl> &urls)
         const bool unchangedBefore = RichTextChgFlg;
         if (!AskSaveChanges(true))
             return;
-        const NativePath file = path.absolute();
-        loadDocument(file, unchangedBefore);
-        CommonDialog1.FileName = file.display();
-        WebBrowser1->Navigate(file);
+        openFile(path, unchangedBefore);
     });
+}
+
+void Form1::openFile(const NativePath &path, bool unchangedBefore)
+{
+    const NativePath file = path.absolute();
+    loadDocument(file, unchangedBefore);
+    CommonDialog1.FileName = file.display();
+    WebBrowser1->Navigate(file);
 }
 
 void Form1::openCommand()

@@ -101,6 +101,9 @@ private:
     const NativePath &documentFile() const { return m_documentFile; }
     // A name the save dialog gave: the document's own file when it is its caption.
     NativePath chosenFile(const QString &name) const;
+    // Opens a file named without the open dialog, as the open command
+    // would after its question.
+    void openFile(const NativePath &path, bool unchangedBefore);
     void loadDocument(const NativePath &path, bool unchangedBefore);
     void saveDocument(const NativePath &path);
     void confirmOverwrite(const NativePath &path);
