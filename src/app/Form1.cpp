@@ -12,6 +12,7 @@
 #include "FileCheck.h"
 #include "FontSetting.h"
 #include "Form2.h"
+#include "KeyCodes.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PathFromLocation.h"
@@ -146,12 +147,12 @@ QPushButton *Form1::createPictureButton(const QString &icon, const QString &acce
 
 void Form1::createToolbar()
 {
-    struct ButtonSpec
+    struct ToolButton
     {
         const char *image;
         QString toolTip;
     };
-    const ButtonSpec buttons[] = {
+    const ToolButton buttons[] = {
         { ":/icons/open.xpm", QStringLiteral("開く") },
         { ":/icons/save.xpm", QStringLiteral("保存") },
         { ":/icons/font.xpm", QStringLiteral("フォント") },
@@ -162,9 +163,9 @@ void Form1::createToolbar()
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setIconSize(QSize(16, 16));
-    for (int index = 1; const ButtonSpec &spec : buttons) {
-        QAction *action = Toolbar1->addAction(iconFromImage(QString::fromLatin1(spec.image)), {});
-        action->setToolTip(spec.toolTip);
+    for (int index = 1; const ToolButton &button : buttons) {
+        QAction *action = Toolbar1->addAction(iconFromImage(QString::fromLatin1(button.image)), {});
+        action->setToolTip(button.toolTip);
         connect(action, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
         ++index;
         Toolbar1->widgetForAction(action)->setFixedSize(twipsToPixels(kToolButtonWidth, dpi),
@@ -203,7 +204,7 @@ void Form1::showStartPage()
     if (problem == FileCheck::Problem::None)
         WebBrowser1->Navigate(page);
     else
-        WebBrowser1->ShowNotice(QStringLiteral("スタート ページを表示できません"),
+        WebBrowser1->showNotice(QStringLiteral("スタート ページを表示できません"),
                                 QStringLiteral("%1 (%2)").arg(FileCheck::describe(problem),
                                                               QDir::toNativeSeparators(page)));
 }
@@ -248,24 +249,23 @@ void Form1::RecolorAll()
 // character that is not typed does.
 void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
-    if (KeyCode != Qt::Key_V)
+    if (KeyCode != kVirtualKeyV)
         return;
     // The conversion reads from the program that holds the clipboard, which
     // may be stopped or hung: what it does not hand over in time is not
     // converted. A typed v goes in first, and so do the keys after it while
     // the text is fetched.
-    constexpr int kCtrl = 2;
-    if (!(Shift & kCtrl)) {
+    if (!(Shift & CtrlMask)) {
         Clipboard::whenRead(this, QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
                             [this](const QMimeData *clipboard) {
-                                PasteTrigger(Qt::Key_V, clipboard, tagColoring());
+                                convertPlainClipboard(clipboard, tagColoring());
                             });
         return;
     }
     // The paste follows at once, in order with the keys after it; the
     // conversion fetches the copied text, megabytes of it perhaps.
     const BusyCursor busy;
-    PasteTrigger(Qt::Key_V, tagColoring());
+    convertPlainClipboard(tagColoring());
 }
 
 void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
@@ -479,7 +479,7 @@ void Form1::settingsCommand()
         dialog.exec();
     }
     readColorSettings();
-    SettingsTrigger(tagColoring());
+    reconvertClipboard(tagColoring());
     whileEditorHidden([this] { RecolorAll(); });
 }
 
