@@ -176,11 +176,11 @@ void Form1::createToolbar()
 
 void Form1::Form_Load()
 {
-    RichTextBox1->setFont(StoredSettings::Font());
-    CommonDialog1.FileName = StoredSettings::FileName();
+    RichTextBox1->setFont(StoredSettings::font());
+    CommonDialog1.FileName = StoredSettings::fileName();
     readColorSettings();
-    FileFilter = StoredSettings::Filter();
-    TmpFileName = StoredSettings::TmpFileName();
+    FileFilter = StoredSettings::filter();
+    TmpFileName = StoredSettings::tmpFileName();
 
     showStartPage();
     setDocumentPath(QString());
@@ -211,10 +211,10 @@ void Form1::showStartPage()
 
 void Form1::readColorSettings()
 {
-    TextColor = StoredSettings::TextColor();
-    TextTagColor = StoredSettings::TagColor();
-    TextTag = StoredSettings::Tags();
-    RichTextBox1->setBackColor(StoredSettings::BackColor());
+    TextColor = StoredSettings::textColor();
+    TextTagColor = StoredSettings::tagColor();
+    TextTag = StoredSettings::tags();
+    RichTextBox1->setBackColor(StoredSettings::backColor());
     RichTextBox1->setStyleColors(TextColor, TextTagColor);
     ApplyTagRule(*RichTextBox1, tagColoring());
 }
@@ -347,13 +347,14 @@ void Form1::storeSettings()
     const RichTextFont font = RichTextBox1->Font();
     // Said, and closing goes on: the settings are lost, the document is not.
     try {
-        Module1::IniWriteAll({ { font.Name, QStringLiteral("1") },
-                               { FontSizeToSetting(font.Size), QStringLiteral("2") },
-                               { BooleanToSetting(font.Bold), QStringLiteral("3") },
-                               { BooleanToSetting(font.Italic), QStringLiteral("4") },
-                               { BooleanToSetting(font.Strikethrough), QStringLiteral("5") },
-                               { BooleanToSetting(font.Underline), QStringLiteral("6") },
-                               { CommonDialog1.FileName, QStringLiteral("11") } });
+        Module1::IniWriteAll(
+            { { font.Name, Module1::kFontNameCode },
+              { FontSizeToSetting(font.Size), Module1::kFontSizeCode },
+              { BooleanToSetting(font.Bold), Module1::kFontBoldCode },
+              { BooleanToSetting(font.Italic), Module1::kFontItalicCode },
+              { BooleanToSetting(font.Strikethrough), Module1::kFontStrikethruCode },
+              { BooleanToSetting(font.Underline), Module1::kFontUnderlineCode },
+              { CommonDialog1.FileName, Module1::kFileNameCode } });
     } catch (const AppError &error) {
         MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
                          QStringLiteral("zelk"));

@@ -101,10 +101,10 @@ void Form2::setButtonColor(QPushButton *button, Color color)
 
 void Form2::Form_Load()
 {
-    TextColor = StoredSettings::TextColor();
-    TagColor = StoredSettings::TagColor();
-    Text1->setText(StoredSettings::Tags());
-    RtfBackColor = StoredSettings::BackColor();
+    TextColor = StoredSettings::textColor();
+    TagColor = StoredSettings::tagColor();
+    Text1->setText(StoredSettings::tags());
+    RtfBackColor = StoredSettings::backColor();
     setButtonColor(Command1, TextColor);
     setButtonColor(Command2, TagColor);
     setButtonColor(Command5, RtfBackColor);
@@ -144,10 +144,10 @@ void Form2::Command3_Click()
     // What the settings file cannot take still holds for this run, so the
     // dialog closes either way.
     try {
-        Module1::IniWriteAll({ { ColorToSetting(TextColor), QStringLiteral("21") },
-                               { ColorToSetting(TagColor), QStringLiteral("22") },
-                               { trimSpaces(Text1->text()), QStringLiteral("23") },
-                               { ColorToSetting(RtfBackColor), QStringLiteral("24") } });
+        Module1::IniWriteAll({ { ColorToSetting(TextColor), Module1::kTextColorCode },
+                               { ColorToSetting(TagColor), Module1::kTagColorCode },
+                               { trimSpaces(Text1->text()), Module1::kTagsCode },
+                               { ColorToSetting(RtfBackColor), Module1::kBackColorCode } });
     } catch (const AppError &error) {
         MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
                          QStringLiteral("zelk"));
