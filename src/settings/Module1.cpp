@@ -96,7 +96,7 @@ void IniWrite(const QString &value, QStringView code)
         unwritten.values.insert(code.toString(), value);
         // The file itself is fine: a name or tag set it cannot spell is
         // kept for the run without a word, as a value always was.
-        if (error.number() == ProfileFile::kNotStorable || std::exchange(unwritten.told, true))
+        if (error.number() == AppError::InvalidProcedureCall || std::exchange(unwritten.told, true))
             return;
         throw AppError(error.number(), QStringLiteral("Module1"),
                        QStringLiteral("設定ファイル %1 に書き込めません: %2 "
