@@ -450,7 +450,7 @@ DocumentCodec::Encoding RichTextBox::encodingFor(QByteArrayView text) const
 {
     if (m_encoding)
         return *m_encoding;
-    return MetaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
+    return metaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
 }
 
 void RichTextBox::writeFile(const NativePath &path, QByteArrayView text,
