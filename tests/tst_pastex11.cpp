@@ -363,7 +363,7 @@ private slots:
         const bool tagBox = way.startsWith(u"tag box");
         Form1 form;
         QVERIFY(showActive(form));
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         if (tagBox) {
             tags.clear();
@@ -431,7 +431,7 @@ private slots:
     void tagBoxContextMenuPastesWithoutWaiting()
     {
         Form1 form;
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -500,7 +500,7 @@ private slots:
         QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
         box.setEolMode(QsciScintilla::EolWindows);
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         if (tagBox) {
             tags.clear();

@@ -18,7 +18,6 @@
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
 #include "PreviewPage.h"
-#include "ReportError.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
 #include "SetColor.h"
@@ -476,7 +475,7 @@ void Form1::fontCommand()
 void Form1::settingsCommand()
 {
     {
-        Form2 dialog(ReportError, this);
+        Form2 dialog(this);
         dialog.exec();
     }
     readColorSettings();

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ColorSetting.h"
+#include "CommandGuard.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PlaceInTwips.h"
@@ -33,7 +34,7 @@ QString trimSpaces(const QString &text)
 
 } // namespace
 
-Form2::Form2(ErrorReport reportError, QWidget *parent)
+Form2::Form2(QWidget *parent)
     : QDialog(parent)
     , Command1(createButton(QStringLiteral("文字"), 90, 0, 975, 405))
     , Command2(createButton(QStringLiteral("タグ"), 1110, 0, 975, 405))
@@ -43,7 +44,6 @@ Form2::Form2(ErrorReport reportError, QWidget *parent)
     , Command3(createButton(QStringLiteral("OK"), 2670, 1590, 825, 435))
     , Command4(createButton(QStringLiteral("ｷｬﾝｾﾙ"), 3540, 1590, 825, 435))
     , CommonDialog1(this)
-    , m_reportError(std::move(reportError))
 {
     setWindowTitle(QStringLiteral("zelk 設定"));
     // Character set 128 (Japanese) has no counterpart in Qt: the family
@@ -112,16 +112,13 @@ void Form2::Form_Load()
 
 void Form2::chooseColor(QPushButton *button, Color &field)
 {
-    try {
+    CommandGuard::run(this, [&] {
         CommonDialog1.Color = field;
         // CancelError stays false: a cancel returns with Color as it was.
         CommonDialog1.ShowColor();
         setButtonColor(button, CommonDialog1.Color);
         field = CommonDialog1.Color;
-    } catch (const AppError &error) {
-        if (error.number() != AppError::Cancelled)
-            m_reportError(this, error);
-    }
+    });
 }
 
 void Form2::Command1_Click()
