@@ -2,17 +2,20 @@
 
 #include "Cells.h"
 #include "ChildProcess.h"
-#include "Clipboard.h"
 #include "Form1.h"
 #include "PaintWatch.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
 #include "RichTextBox.h"
+#include "RichTextMime.h"
 #include "RtfMake.h"
 #include "SamplePage.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QTest>
 #include <Qsci/qscilexerhtml.h>
@@ -340,8 +343,13 @@ void Measurements::rtfMake()
 void Measurements::inProcessPaste()
 {
     RichTextBox &editor = *m_form->RichTextBox1;
-    Clipboard::setTextAndRtf(m_page1.text, RtfMake(m_page1.text, m_form->tagColoring()));
-    if (!Clipboard::hasRtf() || Clipboard::text() != m_page1.text)
+    // The text and its RTF as another window's conversion leaves them.
+    auto *copied = new QMimeData;
+    copied->setText(m_page1.text);
+    copied->setData(u"text/rtf"_qs, RtfMake(m_page1.text, m_form->tagColoring()));
+    QGuiApplication::clipboard()->setMimeData(copied);
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (!RichTextMime::hasRtf(clipboard) || RichTextMime::text(clipboard) != m_page1.text)
         m_table.addWarning(u"the clipboard does not hold the page's text and RTF"_qs);
     // The page's own line ending, so that the pasted text reads back the same.
     editor.setEolMode(QsciScintilla::EolWindows);

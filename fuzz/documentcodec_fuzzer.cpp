@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray utf8 = text.toUtf8();
     DocumentCodec::firstLineEnding(text);
-    MetaCharset(utf8);
+    metaCharset(utf8);
     // Whatever opens saves again, unchanged: the Unicode encodings to the
     // same bytes; code page 932, whose NEC and IBM rows repeat characters,
     // to bytes that read as the same text.

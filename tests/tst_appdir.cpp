@@ -22,17 +22,20 @@ struct Chosen
     bool writable = false;
 };
 
-// Asks appdir_probe, run as nobody, with config as its config folder.
+// Asks appdir_probe, run as nobody, with config as its config folder; with
+// setUp, after the start's set-up.
 Chosen chooseAsNobody(const QString &setpriv, const QString &probe, const QString &programDir,
-                      const QString &config)
+                      const QString &config, bool setUp)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_qs, config + u"/config"_qs);
     process.setProcessEnvironment(environment);
-    process.start(
-        setpriv,
-        { u"--reuid=nobody"_qs, u"--regid=nogroup"_qs, u"--clear-groups"_qs, probe, programDir });
+    QStringList arguments { u"--reuid=nobody"_qs, u"--regid=nogroup"_qs, u"--clear-groups"_qs,
+                            probe, programDir };
+    if (!setUp)
+        arguments << u"--no-set-up"_qs;
+    process.start(setpriv, arguments);
     if (!process.waitForFinished() || process.exitCode() != 0) {
         qWarning("appdir_probe failed as nobody: %s", process.readAllStandardError().constData());
         return {};
@@ -127,12 +130,14 @@ private slots:
 
         QTemporaryDir other;
         QString userDir;
-        std::function<Chosen()> choose;
+        std::function<Chosen(bool setUp)> choose;
         if (!QFileInfo(dir.path()).isWritable()) {
             AppDir::setOverride(dir.path());
             userDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                 + u"/zelk"_qs;
-            choose = [] {
+            choose = [](bool setUp) {
+                if (setUp)
+                    AppDir::setUpSettingsFile();
                 const QString chosen = AppDir::settingsFile();
                 return Chosen { chosen, QFileInfo(chosen).isWritable() };
             };
@@ -151,15 +156,18 @@ private slots:
             userDir = other.path() + u"/config/zelk"_qs;
             const QString programDir = dir.path();
             const QString config = other.path();
-            choose = [=] {
-                return chooseAsNobody(setpriv, probe, programDir, config);
+            choose = [=](bool setUp) {
+                return chooseAsNobody(setpriv, probe, programDir, config, setUp);
             };
         }
 
         const QString userFile = QDir(userDir).filePath(u"zelk.ini"_qs);
         QFile::remove(userFile);
 
-        const Chosen first = choose();
+        // Asking makes no copy: the start's set-up does.
+        choose(false);
+        QVERIFY(!QFileInfo::exists(userFile));
+        const Chosen first = choose(true);
         QCOMPARE(first.file, userFile);
         if (pipe) {
             QVERIFY(!QFileInfo::exists(userFile));
@@ -175,7 +183,7 @@ private slots:
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.write("[Sys]\r\nFilter=mine\r\n");
         copy.close();
-        QCOMPARE(choose().file, userFile);
+        QCOMPARE(choose(true).file, userFile);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("[Sys]\r\nFilter=mine\r\n"));
         QFile::remove(userFile);

@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "ClipboardContent.h"
 #include "ConvertClipboard.h"
 #include "ExpectedRtf.h"
 
@@ -11,7 +11,6 @@
 // The clipboard as another X program sees it, with xclip as that program.
 namespace {
 
-constexpr int kKeyV = 86;
 // Large transfers go in pieces between the two programs.
 constexpr int kTransferTimeout = 20000;
 
@@ -103,10 +102,11 @@ void TestClipboardX11::otherProgramSeesExactlyOurTextAndRtf()
     QFETCH(QByteArray, body);
 
     offer(m_owner, u"UTF8_STRING"_qs, text.toUtf8());
-    QVERIFY(Clipboard::hasText());
-    QVERIFY(!Clipboard::hasRtf());
+    const ClipboardContent offered = readClipboard();
+    QVERIFY(offered.hasText);
+    QVERIFY(!offered.hasRtf);
 
-    PasteTrigger(kKeyV, kColoring);
+    convertPlainClipboard(kColoring);
     QTRY_COMPARE(m_owner.state(), QProcess::NotRunning);
 
     QCOMPARE(readBack(u"text/rtf"_qs), expectedRtf(kBlackAndRed, body));
@@ -120,13 +120,13 @@ void TestClipboardX11::otherProgramsRtfIsLeftAlone()
 {
     const QByteArray theirs = R"({\rtf1\ansi{\colortbl;\red9\green9\blue9;}\cf1 <theirs>})";
     offer(m_owner, u"text/rtf"_qs, theirs);
-    QVERIFY(Clipboard::hasRtf());
+    QVERIFY(readClipboard().hasRtf);
 
-    PasteTrigger(kKeyV, kColoring);
-    SettingsTrigger(kColoring);
+    convertPlainClipboard(kColoring);
+    reconvertClipboard(kColoring);
 
     QCOMPARE(m_owner.state(), QProcess::Running);
-    QCOMPARE(Clipboard::rtf(), theirs);
+    QCOMPARE(readClipboard().rtf, theirs);
 }
 
 void TestClipboardX11::cleanup()

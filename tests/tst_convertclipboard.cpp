@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "ClipboardContent.h"
 #include "ConvertClipboard.h"
 #include "ExpectedRtf.h"
 
@@ -12,9 +12,6 @@ namespace {
 using Formats = QMap<QString, QByteArray>;
 
 enum class Trigger { Paste, Settings };
-
-constexpr int kKeyV = 86;
-constexpr int kKeyInsert = 45;
 
 const TagColoring kColoring { 0, 0x0000FF, u"<>"_qs };
 constexpr QByteArrayView kBlackAndRed = R"({\colortbl\red0\green0\blue0;\red255\green0\blue0;})";
@@ -40,12 +37,12 @@ Formats clipboardContent()
     return formats;
 }
 
-void runTrigger(Trigger trigger, int keyCode, const TagColoring &coloring)
+void runTrigger(Trigger trigger, const TagColoring &coloring)
 {
     if (trigger == Trigger::Paste)
-        PasteTrigger(keyCode, coloring);
+        convertPlainClipboard(coloring);
     else
-        SettingsTrigger(coloring);
+        reconvertClipboard(coloring);
 }
 
 } // namespace
@@ -65,7 +62,6 @@ void TestConvertClipboard::triggers_data()
 {
     QTest::addColumn<Formats>("before");
     QTest::addColumn<Trigger>("trigger");
-    QTest::addColumn<int>("keyCode");
     QTest::addColumn<bool>("converts");
 
     const Formats text { { u"text/plain"_qs, "<b>" } };
@@ -78,42 +74,36 @@ void TestConvertClipboard::triggers_data()
     const Formats htmlOnly { { u"text/html"_qs, "<i>x</i>" } };
     const Formats empty;
 
-    QTest::newRow("V converts plain text") << text << Trigger::Paste << kKeyV << true;
-    QTest::newRow("V drops other formats") << textAndHtml << Trigger::Paste << kKeyV << true;
-    QTest::newRow("V leaves RTF alone") << textAndRtf << Trigger::Paste << kKeyV << false;
+    QTest::newRow("V converts plain text") << text << Trigger::Paste << true;
+    QTest::newRow("V drops other formats") << textAndHtml << Trigger::Paste << true;
+    QTest::newRow("V leaves RTF alone") << textAndRtf << Trigger::Paste << false;
     QTest::newRow("V leaves application/rtf alone")
-        << textAndApplicationRtf << Trigger::Paste << kKeyV << false;
-    QTest::newRow("V leaves RTF-only alone") << rtfOnly << Trigger::Paste << kKeyV << false;
-    QTest::newRow("V leaves HTML-only alone") << htmlOnly << Trigger::Paste << kKeyV << false;
-    QTest::newRow("V leaves empty clipboard empty") << empty << Trigger::Paste << kKeyV << false;
-    QTest::newRow("Insert converts nothing") << text << Trigger::Paste << kKeyInsert << false;
-    QTest::newRow("Qt's Insert converts nothing")
-        << text << Trigger::Paste << int(Qt::Key_Insert) << false;
-    QTest::newRow("C converts nothing") << text << Trigger::Paste << int(Qt::Key_C) << false;
+        << textAndApplicationRtf << Trigger::Paste << false;
+    QTest::newRow("V leaves RTF-only alone") << rtfOnly << Trigger::Paste << false;
+    QTest::newRow("V leaves HTML-only alone") << htmlOnly << Trigger::Paste << false;
+    QTest::newRow("V leaves empty clipboard empty") << empty << Trigger::Paste << false;
 
-    QTest::newRow("settings converts plain text") << textAndHtml << Trigger::Settings << 0 << true;
-    QTest::newRow("settings rebuilds text and RTF") << textAndRtf << Trigger::Settings << 0 << true;
-    QTest::newRow("settings leaves RTF-only alone") << rtfOnly << Trigger::Settings << 0 << false;
-    QTest::newRow("settings leaves empty clipboard empty")
-        << empty << Trigger::Settings << 0 << false;
+    QTest::newRow("settings converts plain text") << textAndHtml << Trigger::Settings << true;
+    QTest::newRow("settings rebuilds text and RTF") << textAndRtf << Trigger::Settings << true;
+    QTest::newRow("settings leaves RTF-only alone") << rtfOnly << Trigger::Settings << false;
+    QTest::newRow("settings leaves empty clipboard empty") << empty << Trigger::Settings << false;
 }
 
 void TestConvertClipboard::triggers()
 {
     QFETCH(Formats, before);
     QFETCH(Trigger, trigger);
-    QFETCH(int, keyCode);
     QFETCH(bool, converts);
 
     putOnClipboard(before);
     QCOMPARE(clipboardContent(), before);
-    runTrigger(trigger, keyCode, kColoring);
+    runTrigger(trigger, kColoring);
 
     if (converts) {
         const Formats expected { { u"text/plain"_qs, "<b>" },
                                  { u"text/rtf"_qs, expectedRtf(kBlackAndRed, kTagBody) } };
         QCOMPARE(clipboardContent(), expected);
-        QCOMPARE(Clipboard::rtf(), expected.value(u"text/rtf"_qs));
+        QCOMPARE(readClipboard().rtf, expected.value(u"text/rtf"_qs));
     } else {
         QCOMPARE(clipboardContent(), before);
     }
@@ -126,26 +116,26 @@ void TestConvertClipboard::settingsRebuildsConvertedClipboardWithNewColors()
         = expectedRtf(R"({\colortbl\red0\green0\blue255;\red0\green255\blue0;})", kTagBody);
 
     QGuiApplication::clipboard()->setText(u"<b>"_qs);
-    PasteTrigger(kKeyV, kColoring);
-    QCOMPARE(Clipboard::rtf(), expectedRtf(kBlackAndRed, kTagBody));
+    convertPlainClipboard(kColoring);
+    QCOMPARE(readClipboard().rtf, expectedRtf(kBlackAndRed, kTagBody));
 
     // Already converted: another V keeps the first colors.
-    PasteTrigger(kKeyV, blueOnGreen);
-    QCOMPARE(Clipboard::rtf(), expectedRtf(kBlackAndRed, kTagBody));
+    convertPlainClipboard(blueOnGreen);
+    QCOMPARE(readClipboard().rtf, expectedRtf(kBlackAndRed, kTagBody));
 
-    SettingsTrigger(blueOnGreen);
-    QCOMPARE(Clipboard::text(), u"<b>"_qs);
-    QCOMPARE(Clipboard::rtf(), blueOnGreenRtf);
+    reconvertClipboard(blueOnGreen);
+    QCOMPARE(readClipboard().text, u"<b>"_qs);
+    QCOMPARE(readClipboard().rtf, blueOnGreenRtf);
 }
 
 void TestConvertClipboard::textKeepsCharactersCodePage932CannotHold()
 {
     const QString text = u"<p>café 😀 あ</p>"_qs;
     QGuiApplication::clipboard()->setText(text);
-    PasteTrigger(kKeyV, kColoring);
+    convertPlainClipboard(kColoring);
 
-    QVERIFY(Clipboard::hasRtf());
-    QCOMPARE(Clipboard::text(), text);
+    QVERIFY(readClipboard().hasRtf);
+    QCOMPARE(readClipboard().text, text);
 }
 
 QTEST_MAIN(TestConvertClipboard)

@@ -80,7 +80,7 @@ private slots:
             DocumentCodec::encode(text.toUtf8(), Encoding::Cp932, u"RichTextBox"_qs);
             QFAIL("no error");
         } catch (const AppError &error) {
-            QCOMPARE(error.number(), DocumentCodec::kUnencodableCharacter);
+            QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
             QCOMPARE(error.source(), u"RichTextBox"_qs);
             QCOMPARE(
                 error.description(),
@@ -118,7 +118,7 @@ private slots:
                     DocumentCodec::decode(bytes, Encoding::Cp932, u"RichTextBox"_qs);
                 QFAIL("no error");
             } catch (const AppError &error) {
-                QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+                QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
                 QCOMPARE(error.source(), u"RichTextBox"_qs);
                 QCOMPARE(error.description(),
                          u"コードページ 932 として読めないバイトがあります (%1 行目、先頭から %2 "
@@ -170,7 +170,7 @@ private slots:
                     DocumentCodec::decode(bytes, DocumentCodec::detect(bytes), u"RichTextBox"_qs);
                 QFAIL("no error");
             } catch (const AppError &error) {
-                QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+                QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
                 QCOMPARE(error.description(), description);
             }
         }

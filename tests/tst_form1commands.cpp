@@ -1,7 +1,7 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
 #include "Browser.h"
-#include "Clipboard.h"
+#include "ClipboardContent.h"
 #include "Cp932.h"
 #include "EditorColors.h"
 #include "Form1.h"
@@ -583,7 +583,7 @@ private slots:
     {
         auto form = start();
         type(*form, u"<a>"_qs);
-        Clipboard::setTextAndRtf(u"<b>"_qs, "old rtf");
+        putTextAndRtf(u"<b>"_qs, "old rtf");
         // The file changes behind the window, as another program would.
         QByteArray settings = kSettings;
         settings.replace("Tag=16711680", "Tag=65280").replace("Tags=<>/=", "Tags=a");
@@ -602,9 +602,9 @@ private slots:
         QCOMPARE(form->TextTagColor, Color(65280));
         QCOMPARE(form->TextTag, u"a"_qs);
         QCOMPARE(colorPattern(*form->RichTextBox1, kText, 65280), u".T."_qs);
-        QCOMPARE(Clipboard::text(), u"<b>"_qs);
-        QVERIFY(Clipboard::rtf().startsWith(R"({\rtf1)"));
-        QVERIFY(Clipboard::rtf().contains(R"(\red0\green255\blue0)"));
+        QCOMPARE(readClipboard().text, u"<b>"_qs);
+        QVERIFY(readClipboard().rtf.startsWith(R"({\rtf1)"));
+        QVERIFY(readClipboard().rtf.contains(R"(\red0\green255\blue0)"));
         // Recoloring is no change.
         QCOMPARE(form->RichTextChgFlg, false);
         QVERIFY(form->RichTextBox1->isVisible());

@@ -1,5 +1,4 @@
 #include "AppDir.h"
-#include "AppError.h"
 #include "Form2.h"
 #include "QtColor.h"
 #include "TestFiles.h"
@@ -11,12 +10,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 namespace {
 
@@ -55,16 +54,11 @@ class TestForm2 : public QObject
 
 private:
     QTemporaryDir m_dir;
+    // The error boxes shown, each closed as it came.
     QStringList m_reported;
+    QTimer m_errorBoxes;
     // The color the last color dialog opened with; invalid when none opened.
     QColor m_colorDialogStart;
-
-    Form2::ErrorReport reporter()
-    {
-        return [this](QWidget *, const AppError &error) {
-            m_reported << error.description();
-        };
-    }
 
     QString iniPath() const { return m_dir.filePath(u"zelk.ini"_qs); }
 
@@ -103,13 +97,24 @@ private slots:
         QVERIFY(m_dir.isValid());
         AppDir::setOverride(m_dir.path());
         QCOMPARE(AppDir::settingsFile(), iniPath());
+        connect(&m_errorBoxes, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_reported << box->text();
+                box->close();
+            }
+        });
     }
     void init()
     {
         QFile::remove(iniPath());
         m_reported.clear();
+        m_errorBoxes.start(10);
     }
-    void cleanup() { QCOMPARE(m_reported, QStringList()); }
+    void cleanup()
+    {
+        m_errorBoxes.stop();
+        QCOMPARE(m_reported, QStringList());
+    }
     void cleanupTestCase() { AppDir::setOverride({}); }
 
     void controlsStandAtTheirPlaces_data()
@@ -132,7 +137,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
 
-        Form2 dialog(reporter());
+        Form2 dialog;
         QWidget *const controls[]
             = { dialog.Command1, dialog.Command2, dialog.Command5, dialog.Label1,
                 dialog.Text1,    dialog.Command3, dialog.Command4 };
@@ -178,7 +183,7 @@ private slots:
 
         if (!file.isEmpty())
             putIni(file);
-        Form2 dialog(reporter());
+        Form2 dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -208,7 +213,7 @@ private slots:
         QFETCH(int, which);
 
         putIni(kStored);
-        Form2 dialog(reporter());
+        Form2 dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QPushButton *const buttons[] = { dialog.Command1, dialog.Command2, dialog.Command5 };
@@ -268,7 +273,7 @@ private slots:
         QFETCH(QByteArray, after);
 
         putIni(before);
-        Form2 dialog(reporter());
+        Form2 dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         clickColorButton(dialog.Command1, Answer::ChooseKChosen);
@@ -279,7 +284,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(iniBytes(), after);
 
-        Form2 again(reporter());
+        Form2 again;
         QCOMPARE(again.TextColor, fromQColor(kChosen));
     }
 
@@ -297,7 +302,7 @@ private slots:
 
         putIni(kStored);
         {
-            Form2 dialog(reporter());
+            Form2 dialog;
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             clickColorButton(dialog.Command1, Answer::ChooseKChosen);
@@ -316,7 +321,7 @@ private slots:
         QCOMPARE(iniBytes(), kStored);
 
         // The next opening shows what is stored, not the unsaved choice.
-        Form2 again(reporter());
+        Form2 again;
         QCOMPARE(again.TextColor, Color(255));
         QCOMPARE(again.TagColor, Color(65280));
         QCOMPARE(again.RtfBackColor, Color(16711680));
@@ -326,7 +331,7 @@ private slots:
     void enterInTheTagBoxPressesNoButton()
     {
         putIni(kStored);
-        Form2 dialog(reporter());
+        Form2 dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.Text1->setFocus();
@@ -354,7 +359,7 @@ private slots:
 
     void focusOpensOnCommand1AndTabsInOrder()
     {
-        Form2 dialog(reporter());
+        Form2 dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
 

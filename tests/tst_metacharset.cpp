@@ -37,7 +37,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, encoding);
 
-        const std::optional<Encoding> found = MetaCharset(page.toUtf8());
+        const std::optional<Encoding> found = metaCharset(page.toUtf8());
         QCOMPARE(found ? int(*found) : -1, encoding);
     }
 };

@@ -1,5 +1,5 @@
 #include "ApplicationSetup.h"
-#include "Clipboard.h"
+#include "ClipboardContent.h"
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
                      long(qRound(box.Font().Size * 100)));
         }
-        QVERIFY(Clipboard::hasRtf());
+        QVERIFY(readClipboard().hasRtf);
     }
 
     void bareLineFeedsPasteAsLinesOfTheDocument()
@@ -172,19 +172,34 @@ private slots:
 
         QCOMPARE(form->RichTextBox1->Text(), u"v"_qs);
         // The conversion follows the letter.
-        QTRY_VERIFY(Clipboard::hasRtf());
-        QCOMPARE(Clipboard::text(), u"<b>"_qs);
+        QTRY_VERIFY(readClipboard().hasRtf);
+        QCOMPARE(readClipboard().text, u"<b>"_qs);
     }
 
-    void shiftInsertPastesWithoutConverting()
+    void otherKeysThanVConvertNothing_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("entered");
+
+        QTest::newRow("Shift+Insert pastes")
+            << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << u"<b>"_qs;
+        QTest::newRow("another letter") << int(Qt::Key_C) << int(Qt::NoModifier) << u"c"_qs;
+    }
+    void otherKeysThanVConvertNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, entered);
         const auto form = m_program.start();
         QGuiApplication::clipboard()->setText(u"<b>"_qs);
 
-        QTest::keyClick(form->RichTextBox1, Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::keyClick(form->RichTextBox1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // A conversion would follow from the event loop, as V's does.
+        QCoreApplication::processEvents();
 
-        QCOMPARE(form->RichTextBox1->Text(), u"<b>"_qs);
-        QVERIFY(!Clipboard::hasRtf());
+        QCOMPARE(form->RichTextBox1->Text(), entered);
+        QVERIFY(!readClipboard().hasRtf);
     }
 
     void doubleByteTagCharacterPastesInTheTagColor()
@@ -217,7 +232,7 @@ private slots:
                  Color(0x0000C0));
         QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
         // The clipboard's rich text was not replaced.
-        QCOMPARE(Clipboard::rtf(), fixture(u"libreoffice-japanese.rtf"_qs));
+        QCOMPARE(readClipboard().rtf, fixture(u"libreoffice-japanese.rtf"_qs));
 
         const long struck = bytePositionOf(box, u"大きな取消線"_qs);
         box.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT,
@@ -249,8 +264,8 @@ private slots:
         QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 
         // The clipboard holds what RtfMake writes, byte for byte.
-        QCOMPARE(Clipboard::rtf(), RtfMake(text, form->tagColoring()));
-        QCOMPARE(box.Text(), QString::fromUtf8(RtfReader::read(Clipboard::rtf()).utf8));
+        QCOMPARE(readClipboard().rtf, RtfMake(text, form->tagColoring()));
+        QCOMPARE(box.Text(), QString::fromUtf8(RtfReader::read(readClipboard().rtf).utf8));
     }
 
     void conversionIsKnownByItsContentWhoeverMadeIt()
@@ -298,7 +313,7 @@ private slots:
         QCOMPARE(form->RichTextBox1->Text(), u"<a>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
         // Another program asking still gets it.
-        QCOMPARE(Clipboard::rtf(), QByteArray(R"({\rtf1 other})"));
+        QCOMPARE(readClipboard().rtf, QByteArray(R"({\rtf1 other})"));
         QCOMPARE(made, 1);
     }
 

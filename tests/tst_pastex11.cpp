@@ -1,6 +1,6 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
-#include "Clipboard.h"
+#include "ClipboardContent.h"
 #include "ConvertClipboard.h"
 #include "EditorColors.h"
 #include "Form1.h"
@@ -291,8 +291,8 @@ private slots:
         QVERIFY(
             run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"v"_qs, u"a"_qs, u"b"_qs }));
         QTRY_VERIFY_WITH_TIMEOUT(inWhileStopped, kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(Clipboard::hasRtf(), kTimeout);
-        QCOMPARE(Clipboard::text(), u"<b>held</b>"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(readClipboard().hasRtf, kTimeout);
+        QCOMPARE(readClipboard().text, u"<b>held</b>"_qs);
         QCOMPARE(box.Text(), u"vab"_qs);
     }
 
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(run(u"xdotool"_qs, { u"key"_qs, u"--clearmodifiers"_qs, u"ctrl+v"_qs }));
         QTRY_COMPARE_WITH_TIMEOUT(box.Text(), u"abc<b>held</b>"_qs, kTimeout);
         QCOMPARE(colorPattern(box, kText, kTag), u"...T.T....TT.T"_qs);
-        QVERIFY(Clipboard::hasRtf());
+        QVERIFY(readClipboard().hasRtf);
     }
 
     // The context menu does not wait for a stopped owner to say what the
@@ -363,7 +363,7 @@ private slots:
         const bool tagBox = way.startsWith(u"tag box");
         Form1 form;
         QVERIFY(showActive(form));
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         if (tagBox) {
             tags.clear();
@@ -411,9 +411,9 @@ private slots:
     void conversionsLeaveABrokenOwnersClipboardAlone()
     {
         const TagColoring coloring { kText, kTag, u"<>"_qs };
-        const std::function<void()> conversions[] = { [&] { PasteTrigger(Qt::Key_V, coloring); },
+        const std::function<void()> conversions[] = { [&] { convertPlainClipboard(coloring); },
                                                       [&] {
-                                                          SettingsTrigger(coloring);
+                                                          reconvertClipboard(coloring);
                                                       } };
         for (const std::function<void()> &convert : conversions) {
             BrokenOwner broken(QClipboard::Clipboard, u"silent"_qs, u"<b>held back</b>"_qs);
@@ -431,7 +431,7 @@ private slots:
     void tagBoxContextMenuPastesWithoutWaiting()
     {
         Form1 form;
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -500,7 +500,7 @@ private slots:
         QVERIFY(showActive(form));
         RichTextBox &box = *form.RichTextBox1;
         box.setEolMode(QsciScintilla::EolWindows);
-        Form2 dialog([](QWidget *, const AppError &) {}, &form);
+        Form2 dialog(&form);
         QLineEdit &tags = *dialog.Text1;
         if (tagBox) {
             tags.clear();

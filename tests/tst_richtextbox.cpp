@@ -307,7 +307,7 @@ private slots:
             box.SaveFile(path);
             QFAIL("no error");
         } catch (const AppError &error) {
-            QCOMPARE(error.number(), DocumentCodec::kUnencodableCharacter);
+            QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
             QVERIFY2(error.description().contains(u"「😀」(4 行目)"_qs),
                      qPrintable(error.description()));
         }
@@ -360,7 +360,7 @@ private slots:
             box.LoadFile(path);
             QVERIFY2(refusal.isEmpty(), "loaded");
         } catch (const AppError &error) {
-            QCOMPARE(error.number(), DocumentCodec::kUndecodableBytes);
+            QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
             QCOMPARE(error.description(), refusal);
             QCOMPARE(box.Text(), u"kept"_qs);
             return;

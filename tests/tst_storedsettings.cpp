@@ -18,7 +18,7 @@ namespace {
 // Every setting as zelk uses it, by key code, as text.
 QString effective(const QString &code)
 {
-    const RichTextFont font = StoredSettings::Font();
+    const RichTextFont font = StoredSettings::font();
     const auto boolean = [](bool value) {
         return value ? u"True"_qs : u"False"_qs;
     };
@@ -35,18 +35,18 @@ QString effective(const QString &code)
     if (code == u"6")
         return boolean(font.Underline);
     if (code == u"11")
-        return StoredSettings::FileName();
+        return StoredSettings::fileName();
     if (code == u"21")
-        return QString::number(StoredSettings::TextColor());
+        return QString::number(StoredSettings::textColor());
     if (code == u"22")
-        return QString::number(StoredSettings::TagColor());
+        return QString::number(StoredSettings::tagColor());
     if (code == u"23")
-        return StoredSettings::Tags();
+        return StoredSettings::tags();
     if (code == u"24")
-        return QString::number(StoredSettings::BackColor());
+        return QString::number(StoredSettings::backColor());
     if (code == u"31")
-        return StoredSettings::Filter();
-    return StoredSettings::TmpFileName();
+        return StoredSettings::filter();
+    return StoredSettings::tmpFileName();
 }
 
 QByteArray junk(qsizetype size)
@@ -121,7 +121,7 @@ private slots:
         QFont::removeSubstitutions(u"ＭＳ ゴシック"_qs);
         const auto restore
             = qScopeGuard([&] { QFont::insertSubstitutions(u"ＭＳ ゴシック"_qs, substitutes); });
-        QCOMPARE(StoredSettings::Font().Name,
+        QCOMPARE(StoredSettings::font().Name,
                  QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     }
 

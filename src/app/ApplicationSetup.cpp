@@ -1,5 +1,6 @@
 #include "ApplicationSetup.h"
 
+#include "AppDir.h"
 #include "PreviewSafety.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,8 @@ void ApplicationSetup::beforeApplication()
 
 void ApplicationSetup::afterApplication()
 {
+    AppDir::setUpSettingsFile();
+
     // zelk speaks Japanese whatever the system's locale: Qt's own dialogs
     // and buttons too.
     auto *translator = new QTranslator(QCoreApplication::instance());

@@ -7,6 +7,6 @@ class ApplicationSetup
 public:
     // Before the QApplication is made.
     static void beforeApplication();
-    // Right after it.
+    // Right after it, before the settings are first read.
     static void afterApplication();
 };

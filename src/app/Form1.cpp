@@ -12,12 +12,12 @@
 #include "FileCheck.h"
 #include "FontSetting.h"
 #include "Form2.h"
+#include "KeyCodes.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
 #include "PreviewPage.h"
-#include "ReportError.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
 #include "SetColor.h"
@@ -146,12 +146,12 @@ QPushButton *Form1::createPictureButton(const QString &icon, const QString &acce
 
 void Form1::createToolbar()
 {
-    struct ButtonSpec
+    struct ToolButton
     {
         const char *image;
         QString toolTip;
     };
-    const ButtonSpec buttons[] = {
+    const ToolButton buttons[] = {
         { ":/icons/open.xpm", QStringLiteral("開く") },
         { ":/icons/save.xpm", QStringLiteral("保存") },
         { ":/icons/font.xpm", QStringLiteral("フォント") },
@@ -162,9 +162,9 @@ void Form1::createToolbar()
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setIconSize(QSize(16, 16));
-    for (int index = 1; const ButtonSpec &spec : buttons) {
-        QAction *action = Toolbar1->addAction(iconFromImage(QString::fromLatin1(spec.image)), {});
-        action->setToolTip(spec.toolTip);
+    for (int index = 1; const ToolButton &button : buttons) {
+        QAction *action = Toolbar1->addAction(iconFromImage(QString::fromLatin1(button.image)), {});
+        action->setToolTip(button.toolTip);
         connect(action, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
         ++index;
         Toolbar1->widgetForAction(action)->setFixedSize(twipsToPixels(kToolButtonWidth, dpi),
@@ -175,11 +175,11 @@ void Form1::createToolbar()
 
 void Form1::Form_Load()
 {
-    RichTextBox1->setFont(StoredSettings::Font());
-    CommonDialog1.FileName = StoredSettings::FileName();
+    RichTextBox1->setFont(StoredSettings::font());
+    CommonDialog1.FileName = StoredSettings::fileName();
     readColorSettings();
-    FileFilter = StoredSettings::Filter();
-    TmpFileName = StoredSettings::TmpFileName();
+    FileFilter = StoredSettings::filter();
+    TmpFileName = StoredSettings::tmpFileName();
 
     showStartPage();
     setDocumentPath(QString());
@@ -203,17 +203,17 @@ void Form1::showStartPage()
     if (problem == FileCheck::Problem::None)
         WebBrowser1->Navigate(page);
     else
-        WebBrowser1->ShowNotice(QStringLiteral("スタート ページを表示できません"),
+        WebBrowser1->showNotice(QStringLiteral("スタート ページを表示できません"),
                                 QStringLiteral("%1 (%2)").arg(FileCheck::describe(problem),
                                                               QDir::toNativeSeparators(page)));
 }
 
 void Form1::readColorSettings()
 {
-    TextColor = StoredSettings::TextColor();
-    TextTagColor = StoredSettings::TagColor();
-    TextTag = StoredSettings::Tags();
-    RichTextBox1->setBackColor(StoredSettings::BackColor());
+    TextColor = StoredSettings::textColor();
+    TextTagColor = StoredSettings::tagColor();
+    TextTag = StoredSettings::tags();
+    RichTextBox1->setBackColor(StoredSettings::backColor());
     RichTextBox1->setStyleColors(TextColor, TextTagColor);
     ApplyTagRule(*RichTextBox1, tagColoring());
 }
@@ -248,24 +248,23 @@ void Form1::RecolorAll()
 // character that is not typed does.
 void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
-    if (KeyCode != Qt::Key_V)
+    if (KeyCode != kVirtualKeyV)
         return;
     // The conversion reads from the program that holds the clipboard, which
     // may be stopped or hung: what it does not hand over in time is not
     // converted. A typed v goes in first, and so do the keys after it while
     // the text is fetched.
-    constexpr int kCtrl = 2;
-    if (!(Shift & kCtrl)) {
+    if (!(Shift & CtrlMask)) {
         Clipboard::whenRead(this, QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
                             [this](const QMimeData *clipboard) {
-                                PasteTrigger(Qt::Key_V, clipboard, tagColoring());
+                                convertPlainClipboard(clipboard, tagColoring());
                             });
         return;
     }
     // The paste follows at once, in order with the keys after it; the
     // conversion fetches the copied text, megabytes of it perhaps.
     const BusyCursor busy;
-    PasteTrigger(Qt::Key_V, tagColoring());
+    convertPlainClipboard(tagColoring());
 }
 
 void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
@@ -347,13 +346,14 @@ void Form1::storeSettings()
     const RichTextFont font = RichTextBox1->Font();
     // Said, and closing goes on: the settings are lost, the document is not.
     try {
-        Module1::IniWriteAll({ { font.Name, QStringLiteral("1") },
-                               { FontSizeToSetting(font.Size), QStringLiteral("2") },
-                               { BooleanToSetting(font.Bold), QStringLiteral("3") },
-                               { BooleanToSetting(font.Italic), QStringLiteral("4") },
-                               { BooleanToSetting(font.Strikethrough), QStringLiteral("5") },
-                               { BooleanToSetting(font.Underline), QStringLiteral("6") },
-                               { CommonDialog1.FileName, QStringLiteral("11") } });
+        Module1::IniWriteAll(
+            { { font.Name, Module1::kFontNameCode },
+              { FontSizeToSetting(font.Size), Module1::kFontSizeCode },
+              { BooleanToSetting(font.Bold), Module1::kFontBoldCode },
+              { BooleanToSetting(font.Italic), Module1::kFontItalicCode },
+              { BooleanToSetting(font.Strikethrough), Module1::kFontStrikethruCode },
+              { BooleanToSetting(font.Underline), Module1::kFontUnderlineCode },
+              { CommonDialog1.FileName, Module1::kFileNameCode } });
     } catch (const AppError &error) {
         MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
                          QStringLiteral("zelk"));
@@ -475,11 +475,11 @@ void Form1::fontCommand()
 void Form1::settingsCommand()
 {
     {
-        Form2 dialog(ReportError, this);
+        Form2 dialog(this);
         dialog.exec();
     }
     readColorSettings();
-    SettingsTrigger(tagColoring());
+    reconvertClipboard(tagColoring());
     whileEditorHidden([this] { RecolorAll(); });
 }
 

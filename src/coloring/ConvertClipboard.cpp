@@ -9,23 +9,20 @@ void ConvertClipboard(const QString &text, const TagColoring &coloring)
     Clipboard::setTextAndRtf(text, [text, coloring] { return RtfMake(text, coloring); });
 }
 
-void PasteTrigger(int keyCode, const TagColoring &coloring)
+void convertPlainClipboard(const TagColoring &coloring)
 {
-    if (keyCode != Qt::Key_V)
-        return;
     Clipboard::read(
         QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
-        [&](const QMimeData *clipboard) { PasteTrigger(keyCode, clipboard, coloring); });
+        [&](const QMimeData *clipboard) { convertPlainClipboard(clipboard, coloring); });
 }
 
-void PasteTrigger(int keyCode, const QMimeData *clipboard, const TagColoring &coloring)
+void convertPlainClipboard(const QMimeData *clipboard, const TagColoring &coloring)
 {
-    if (keyCode == Qt::Key_V && RichTextMime::hasText(clipboard)
-        && !RichTextMime::hasRtf(clipboard))
+    if (RichTextMime::hasText(clipboard) && !RichTextMime::hasRtf(clipboard))
         ConvertClipboard(RichTextMime::text(clipboard), coloring);
 }
 
-void SettingsTrigger(const TagColoring &coloring)
+void reconvertClipboard(const TagColoring &coloring)
 {
     Clipboard::read(QClipboard::Clipboard, RichTextMime::Need::Text,
                     [&](const QMimeData *clipboard) {

@@ -8,16 +8,15 @@ class QMimeData;
 // the editor's own paste brings the text in colored.
 void ConvertClipboard(const QString &text, const TagColoring &coloring);
 
-// For the editor's key-down handler, before the editor handles the key: the V
-// key, with or without Ctrl, Shift or Alt, converts a clipboard that holds
-// plain text and no RTF. Any RTF already there is pasted with its own formats.
-// The clipboard is read without waiting for a program that does not hand it
-// over: then nothing is converted.
-void PasteTrigger(int keyCode, const TagColoring &coloring);
+// For the V key, before the editor handles it: a clipboard that holds plain
+// text and no RTF is converted. Any RTF already there is pasted with its own
+// formats. The clipboard is read without waiting for a program that does not
+// hand it over: then nothing is converted.
+void convertPlainClipboard(const TagColoring &coloring);
 // The same over the clipboard already read (RichTextMime::Need::TextUnlessRtf).
-void PasteTrigger(int keyCode, const QMimeData *clipboard, const TagColoring &coloring);
+void convertPlainClipboard(const QMimeData *clipboard, const TagColoring &coloring);
 
 // For after the settings dialog: a clipboard with plain text is converted
 // again with the new colors. RTF alone is someone else's rich text and is
 // left as it is.
-void SettingsTrigger(const TagColoring &coloring);
+void reconvertClipboard(const TagColoring &coloring);

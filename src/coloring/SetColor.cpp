@@ -1,7 +1,7 @@
 #include "SetColor.h"
 
-#include "OwnConversion.h"
 #include "RichTextBox.h"
+#include "RuleColoredRtf.h"
 #include "TagSet.h"
 
 #include <memory>
@@ -31,5 +31,5 @@ std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &colorin
 void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring)
 {
     editor.setTagRule(std::make_shared<const TagSet>(coloring.textTag));
-    editor.setRuleColoredRtf(IsOwnConversion);
+    editor.setRuleColoredRtf(isRuleColoredRtf);
 }

@@ -13,8 +13,15 @@ class QFileDevice;
 class AppError : public std::exception
 {
 public:
+    // The run-time error numbers that users of Windows programs know, and
+    // the only ones zelk gives.
     enum Number : int {
+        // A value or text the operation cannot take: a character an
+        // encoding lacks, bytes that are no text, a line break in a setting.
+        InvalidProcedureCall = 5,
         OutOfMemory = 7,
+        // A failure with no number of its own: an exception that is no AppError.
+        InternalError = 51,
         BadFileName = 52,
         FileNotFound = 53,
         DeviceIo = 57,

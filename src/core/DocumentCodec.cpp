@@ -86,7 +86,7 @@ AppError unencodable(QByteArrayView utf8, qsizetype offset, DocumentCodec::Encod
     const QByteArrayView bytes
         = utf8.sliced(offset, utf8Length(uchar(utf8[offset]), utf8.size() - offset));
     const QString character = textOfUtf8(bytes);
-    return { DocumentCodec::kUnencodableCharacter, source,
+    return { AppError::InvalidProcedureCall, source,
              QStringLiteral(
                  "文字「%1」(%2 行目) はこのファイルの文字コード (%3) で保存できません。")
                  .arg(character)
@@ -124,7 +124,7 @@ qsizetype DocumentCodec::lineOf(QByteArrayView bytes, qsizetype offset)
 
 AppError DocumentCodec::undecodable(QByteArrayView bytes, qsizetype offset, const QString &source)
 {
-    return { kUndecodableBytes, source,
+    return { AppError::InvalidProcedureCall, source,
              QStringLiteral("コードページ 932 として読めないバイトがあります (%1 行目、先頭から "
                             "%2 バイト目)。")
                  .arg(lineOf(bytes, offset))
@@ -133,7 +133,7 @@ AppError DocumentCodec::undecodable(QByteArrayView bytes, qsizetype offset, cons
 
 AppError DocumentCodec::undecodable(Encoding encoding, const QString &source)
 {
-    return { kUndecodableBytes, source,
+    return { AppError::InvalidProcedureCall, source,
              QStringLiteral("%1 として読めないバイトがあります。").arg(encodingName(encoding)) };
 }
 
@@ -141,7 +141,7 @@ AppError DocumentCodec::undecodable(Encoding encoding, const QString &source)
 // mark all do. Shown, such a file is garbage, and saved back it is damaged.
 AppError DocumentCodec::binary(qsizetype line, const QString &source)
 {
-    return { kBinaryContent, source,
+    return { AppError::InvalidProcedureCall, source,
              QStringLiteral("テキスト ファイルではないため開けません (%1 行目に NUL "
                             "文字があります)。")
                  .arg(line) };

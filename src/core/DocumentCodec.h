@@ -14,16 +14,6 @@ public:
     enum class Encoding { Cp932, Utf8, Utf8Bom, Utf16LE, Utf16BE };
     enum class LineEnding { CrLf, Lf, Cr };
 
-    // The error number of a save refused because the encoding cannot hold
-    // a character of the text.
-    static constexpr int kUnencodableCharacter = 5;
-    // The error number of a load refused because the bytes are no text in
-    // the detected encoding (code page 932 bytes that start no character).
-    static constexpr int kUndecodableBytes = 5;
-    // The error number of a load refused because the file holds a NUL
-    // character, which no text has: it is no text file.
-    static constexpr int kBinaryContent = 5;
-
     // A byte order mark decides; else valid UTF-8 with at least one
     // non-ASCII byte is UTF-8; everything else (plain ASCII included) is
     // code page 932, the encoding of new documents.
@@ -32,16 +22,16 @@ public:
     static std::optional<Encoding> markedEncoding(QByteArrayView bytes);
     // The byte order mark of encoding; empty for one that has none.
     static QByteArrayView markOf(Encoding encoding);
-    // Throws AppError (kUndecodableBytes) naming the line and byte offset of
+    // Throws AppError (InvalidProcedureCall) naming the line and byte offset of
     // the first code page 932 byte that starts no character: such a byte
     // cannot be shown, and no character would save it back. Throws it too
-    // for bytes that are no UTF-8 or UTF-16 after such a mark, and
-    // kBinaryContent for a NUL character.
+    // for bytes that are no UTF-8 or UTF-16 after such a mark, and for a NUL
+    // character, which no text has: it is no text file.
     static QString decode(QByteArrayView bytes, Encoding encoding, const QString &source);
     // The same, as UTF-8: code page 932 goes straight there in one pass.
     static QByteArray decodeToUtf8(QByteArrayView bytes, Encoding encoding, const QString &source);
     // Encodes UTF-8 text (a leading U+FEFF is text too). Throws AppError
-    // (kUnencodableCharacter) naming the first character the encoding cannot
+    // (InvalidProcedureCall) naming the first character the encoding cannot
     // hold and its line; line endings are kept as they are.
     static QByteArray encode(QByteArrayView utf8, Encoding encoding, const QString &source);
 

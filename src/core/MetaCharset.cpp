@@ -30,7 +30,7 @@ std::optional<QString> firstDeclaredName(QByteArrayView utf8)
 
 } // namespace
 
-std::optional<DocumentCodec::Encoding> MetaCharset(QByteArrayView utf8)
+std::optional<DocumentCodec::Encoding> metaCharset(QByteArrayView utf8)
 {
     const std::optional<QString> declared = firstDeclaredName(utf8);
     if (!declared)

@@ -10,4 +10,4 @@
 // charset=Shift_JIS"), when it is one a new document can be saved in:
 // UTF-8, or code page 932 for the Shift_JIS names. None when the text
 // declares nothing we know.
-std::optional<DocumentCodec::Encoding> MetaCharset(QByteArrayView utf8);
+std::optional<DocumentCodec::Encoding> metaCharset(QByteArrayView utf8);

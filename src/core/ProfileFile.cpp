@@ -197,10 +197,10 @@ bool isStorable(QStringView text)
 void checkStorable(QStringView text)
 {
     if (text.contains(u'\r') || text.contains(u'\n'))
-        throw AppError(ProfileFile::kNotStorable, kSource,
+        throw AppError(AppError::InvalidProcedureCall, kSource,
                        QStringLiteral("改行を含む値は書き込めません。"));
     if (const std::optional<qsizetype> at = Cp932::firstUnencodable(text))
-        throw AppError(ProfileFile::kNotStorable, kSource,
+        throw AppError(AppError::InvalidProcedureCall, kSource,
                        QStringLiteral("文字「%1」は設定ファイルの文字コード (Shift_JIS) "
                                       "で書き込めません。")
                            .arg(text.sliced(*at, Character::at(text, *at).units)));

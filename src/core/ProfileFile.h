@@ -26,10 +26,6 @@ public:
     // Far more than any settings file holds; reading a larger one at every
     // call would delay the start by seconds.
     static constexpr qint64 kMaxSize = qint64(1) << 20;
-    // The error number of a value that cannot go into the file (a line
-    // break, a character code page 932 lacks): Windows programs' "Invalid
-    // procedure call".
-    static constexpr int kNotStorable = 5;
 
     // The value of key in section, or defaultValue when the file, the
     // section or the key is missing, or the key's line has no "=".
@@ -49,7 +45,8 @@ public:
     // character code page 932 cannot hold.
     static bool write(const QString &path, QStringView section, QStringView key, QStringView value);
     // write(), throwing AppError where it returns false: the description says
-    // why (the failing call's reason, or the character that cannot be stored).
+    // why (the failing call's reason, or the character that cannot be stored,
+    // under InvalidProcedureCall).
     static void store(const QString &path, QStringView section, QStringView key, QStringView value);
 
     // The same two over the file's bytes.

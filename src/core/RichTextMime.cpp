@@ -93,21 +93,12 @@ QByteArray RichTextMime::rtf(const QMimeData *data)
     return {};
 }
 
-QMimeData *RichTextMime::textAndRtf(const QString &text, const QByteArray &rtf)
-{
-    auto *data = new QMimeData;
-    data->setText(text);
-    for (const QString &format : writtenRtfFormats())
-        data->setData(format, rtf);
-    return data;
-}
-
 QMimeData *RichTextMime::textAndRtf(const QString &text, std::function<QByteArray()> makeRtf)
 {
     return new LazyRtfMimeData(text, std::move(makeRtf));
 }
 
-bool RichTextMime::isOwnConversion(const QMimeData *data)
+bool RichTextMime::isLazyConversion(const QMimeData *data)
 {
     return dynamic_cast<const LazyRtfMimeData *>(data) != nullptr;
 }

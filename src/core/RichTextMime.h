@@ -33,13 +33,12 @@ public:
     static bool hasRtf(const QMimeData *data);
     static QString text(const QMimeData *data);
     static QByteArray rtf(const QMimeData *data);
-    // New mime data with exactly these two formats.
-    static QMimeData *textAndRtf(const QString &text, const QByteArray &rtf);
-    // The same, but the RTF is made by makeRtf only when someone first asks
-    // for it, on the thread that owns the data; it offers the RTF at once.
+    // New mime data with exactly the plain text and RTF formats; the RTF is
+    // made by makeRtf only when someone first asks for it, on the thread that
+    // owns the data, and offered at once.
     // makeRtf makes text's RTF colored by the tag rule: our own conversion.
     static QMimeData *textAndRtf(const QString &text, std::function<QByteArray()> makeRtf);
-    // Whether data is what the lazy textAndRtf made, in this process: its
-    // plain text says everything, and its RTF need not be made to know it.
-    static bool isOwnConversion(const QMimeData *data);
+    // Whether data is what textAndRtf made, in this process: its plain text
+    // says everything, and its RTF need not be made to know it.
+    static bool isLazyConversion(const QMimeData *data);
 };

@@ -67,8 +67,9 @@ int windowsKeyCode(const QKeyEvent *event)
 
 int shiftState(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-        | (modifiers & Qt::AltModifier ? 4 : 0);
+    return (modifiers & Qt::ShiftModifier ? ShiftMask : NoShiftMask)
+        | (modifiers & Qt::ControlModifier ? CtrlMask : NoShiftMask)
+        | (modifiers & Qt::AltModifier ? AltMask : NoShiftMask);
 }
 
 int controlCharacterCode(const QKeyEvent *event)

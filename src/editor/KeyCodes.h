@@ -4,10 +4,16 @@
 
 class QKeyEvent;
 
+// The V key's Windows virtual-key code, which key handlers compare with.
+inline constexpr int kVirtualKeyV = 0x56;
+
 // The key code Windows gives the key (its virtual-key code).
 int windowsKeyCode(const QKeyEvent *event);
 
-// The modifiers as Windows key handlers receive them: 1 Shift, 2 Ctrl, 4 Alt.
+// The Shift argument of a Windows key handler: a bit for each modifier held.
+enum ShiftState : int { NoShiftMask = 0, ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
+
+// The modifiers as Windows key handlers receive them.
 int shiftState(Qt::KeyboardModifiers modifiers);
 
 // The character code a key without a printable character hands to KeyPress

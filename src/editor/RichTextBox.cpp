@@ -450,7 +450,7 @@ DocumentCodec::Encoding RichTextBox::encodingFor(QByteArrayView text) const
 {
     if (m_encoding)
         return *m_encoding;
-    return MetaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
+    return metaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
 }
 
 void RichTextBox::writeFile(const NativePath &path, QByteArrayView text,
@@ -491,7 +491,7 @@ void RichTextBox::readClipboard(QClipboard::Mode mode, RichTextMime::Need need,
 void RichTextBox::insertFromMime(const QMimeData *mime)
 {
     const QString text = RichTextMime::text(mime);
-    if (RichTextMime::hasRtf(mime) && !RichTextMime::isOwnConversion(mime)) {
+    if (RichTextMime::hasRtf(mime) && !RichTextMime::isLazyConversion(mime)) {
         const QByteArray rtf = RichTextMime::rtf(mime);
         const bool ruleColored
             = RichTextMime::hasText(mime) && m_isRuleColoredRtf && m_isRuleColoredRtf(text, rtf);
@@ -560,7 +560,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
 {
     const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
     if (commits || !event->preeditString().isEmpty())
-        emit KeyDown(kImeProcessKey, 0);
+        emit KeyDown(kImeProcessKey, NoShiftMask);
     {
         // The preedit text goes in and out of the document while the input
         // method composes; only the commit changes the content.

@@ -90,7 +90,7 @@ public slots:
 
 signals:
     // Before the widget handles the key: its Windows virtual-key code
-    // (kImeProcessKey while an input method composes) and 1 Shift, 2 Ctrl, 4 Alt.
+    // (kImeProcessKey while an input method composes) and its ShiftState bits.
     void KeyDown(int keyCode, int shift);
     // Before the character goes in: the character, or a control code
     // (Enter 13, Ctrl+V 22, ...).

@@ -306,7 +306,7 @@ TwinPieces::TwinPieces(const uchar *text, char *styles, long length)
 void TwinPieces::findChanges()
 {
     long at = std::min<long>(64, m_length);
-    findOneByOne(0, at, &TwinPieces::findChangeAt);
+    findChangesOneByOne(0, at);
 #ifdef ZELK_SSE2
     for (; at + 64 <= m_length; at += 64) {
         quint64 changes = 0;
@@ -318,19 +318,15 @@ void TwinPieces::findChanges()
         m_changes[at / 64] = changes;
     }
 #endif
-    findOneByOne(at, m_length, &TwinPieces::findChangeAt);
+    findChangesOneByOne(at, m_length);
 }
 
-void TwinPieces::findOneByOne(long from, long to, void (TwinPieces::*find)(long))
+void TwinPieces::findChangesOneByOne(long from, long to)
 {
-    for (long at = from; at < to; ++at)
-        (this->*find)(at);
-}
-
-void TwinPieces::findChangeAt(long at)
-{
-    if (at > 0 && m_styles[at] == m_styles[at - 1])
-        m_changes[std::size_t(at) / 64] &= ~(quint64(1) << (at % 64));
+    for (long at = std::max(from, 1L); at < to; ++at) {
+        if (m_styles[at] == m_styles[at - 1])
+            m_changes[std::size_t(at) / 64] &= ~(quint64(1) << (at % 64));
+    }
 }
 
 // Word by word, a word behind: the cuts between characters drawn alone need

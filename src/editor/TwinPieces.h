@@ -29,8 +29,7 @@ private:
 
     void findChanges();
     void findBreaks();
-    void findOneByOne(long from, long to, void (TwinPieces::*find)(long));
-    void findChangeAt(long at);
+    void findChangesOneByOne(long from, long to);
     quint64 sameForAPiece(std::size_t word) const;
     long nextChange(long from) const;
     void cutLongRuns();

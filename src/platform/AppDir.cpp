@@ -26,6 +26,16 @@ bool canWrite(const QString &dir, const QString &file)
     return QFileInfo(dir).isWritable() && (!info.exists() || info.isWritable());
 }
 
+QString preparedSettingsFile()
+{
+    return QDir(AppDir::path()).filePath(kSettingsFileName);
+}
+
+QString userSettingsDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zelk"_qs;
+}
+
 } // namespace
 
 QString AppDir::path()
@@ -42,30 +52,34 @@ QString AppDir::path()
 
 QString AppDir::settingsFile()
 {
-    const QString dir = path();
-    const QString prepared = QDir(dir).filePath(kSettingsFileName);
-    if (canWrite(dir, prepared))
+    const QString prepared = preparedSettingsFile();
+    if (canWrite(path(), prepared))
         return prepared;
+    const QFileInfo userDir(userSettingsDir());
+    return userDir.isDir() && userDir.isWritable()
+        ? QDir(userDir.filePath()).filePath(kSettingsFileName)
+        : prepared;
+}
 
-    const QString userDir
-        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zelk"_qs;
-    if (!QDir().mkpath(userDir) || !QFileInfo(userDir).isWritable())
-        return prepared;
-    const QString userFile = QDir(userDir).filePath(kSettingsFileName);
+void AppDir::setUpSettingsFile()
+{
+    const QString prepared = preparedSettingsFile();
+    if (canWrite(path(), prepared) || !QDir().mkpath(userSettingsDir()))
+        return;
+    const QString userFile = settingsFile();
     // Read as settings are: a prepared file that is a device or a named
     // pipe would never end or never open. The copy is the user's to write,
     // though an installed copy's prepared file may be read-only.
-    if (!QFileInfo::exists(userFile)
-        && FileCheck::problemOf(prepared) == FileCheck::Problem::None) {
-        if (const std::optional<QByteArray> bytes = ProfileFile::bytesOf(prepared)) {
-            // A copy that fails leaves none: the prepared values stand in.
-            try {
-                AtomicFile::write(userFile, *bytes, QStringLiteral("AppDir"));
-            } catch (const AppError &) {
-            }
+    if (userFile == prepared || QFileInfo::exists(userFile)
+        || FileCheck::problemOf(prepared) != FileCheck::Problem::None)
+        return;
+    if (const std::optional<QByteArray> bytes = ProfileFile::bytesOf(prepared)) {
+        // A copy that fails leaves none: the prepared values stand in.
+        try {
+            AtomicFile::write(userFile, *bytes, QStringLiteral("AppDir"));
+        } catch (const AppError &) {
         }
     }
-    return userFile;
 }
 
 bool AppDir::settingsKept()

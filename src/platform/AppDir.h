@@ -14,10 +14,13 @@ public:
 
     // zelk.ini in path() when that folder and file can be written;
     // otherwise zelk.ini in the user's config folder ("zelk" under the
-    // generic config location), copied there from the prepared one when it
-    // is not there yet; the prepared one itself, read-only, when the user
-    // has no config folder that can be written.
+    // generic config location) when that folder is there and can be
+    // written; the prepared one itself, read-only, else.
     static QString settingsFile();
+    // Where settingsFile() is the user's: makes the user's config folder and
+    // copies the prepared zelk.ini into it when it is not there yet. Once, at
+    // start-up, before the settings are first read.
+    static void setUpSettingsFile();
     // Whether changed settings can be stored in settingsFile().
     static bool settingsKept();
 

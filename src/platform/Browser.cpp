@@ -71,7 +71,7 @@ void Browser::GoForward()
     forward();
 }
 
-void Browser::ShowNotice(const QString &title, const QString &text)
+void Browser::showNotice(const QString &title, const QString &text)
 {
     setHtml(QStringLiteral("<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
                            "<title>%1</title></head><body><h1>%1</h1><p>%2</p></body></html>")

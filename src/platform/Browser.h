@@ -24,7 +24,7 @@ public:
     QString LocationURL() const;
     // A page of ours that says, in Japanese, why a page cannot be shown:
     // in place of the engine's own error page, which is English.
-    void ShowNotice(const QString &title, const QString &text);
+    void showNotice(const QString &title, const QString &text);
 
     static QUrl urlFor(const QString &target);
 

@@ -10,14 +10,9 @@
 #include "SelectionReader.h"
 #endif
 
+#ifdef ZELK_HAVE_XCB
 namespace {
 
-const QMimeData *content()
-{
-    return QGuiApplication::clipboard()->mimeData();
-}
-
-#ifdef ZELK_HAVE_XCB
 // Null where reading waits for no other program: another platform than
 // X11, or the clipboard is our own.
 SelectionReader *ownerReader(QClipboard::Mode mode)
@@ -29,9 +24,9 @@ SelectionReader *ownerReader(QClipboard::Mode mode)
         return nullptr;
     return SelectionReader::instance();
 }
-#endif
 
 } // namespace
+#endif
 
 void Clipboard::read(QClipboard::Mode mode, RichTextMime::Need need,
                      const std::function<void(const QMimeData *)> &use)
@@ -59,32 +54,6 @@ void Clipboard::whenRead(QObject *context, QClipboard::Mode mode, RichTextMime::
         context,
         [mode, use = std::move(use)] { use(QGuiApplication::clipboard()->mimeData(mode)); },
         Qt::QueuedConnection);
-}
-
-bool Clipboard::hasText()
-{
-    return RichTextMime::hasText(content());
-}
-
-bool Clipboard::hasRtf()
-{
-    return RichTextMime::hasRtf(content());
-}
-
-QString Clipboard::text()
-{
-    return RichTextMime::text(content());
-}
-
-QByteArray Clipboard::rtf()
-{
-    return RichTextMime::rtf(content());
-}
-
-void Clipboard::setTextAndRtf(const QString &text, const QByteArray &rtf)
-{
-    // The clipboard takes ownership and drops whatever it held before.
-    QGuiApplication::clipboard()->setMimeData(RichTextMime::textAndRtf(text, rtf));
 }
 
 void Clipboard::setTextAndRtf(const QString &text, std::function<QByteArray()> makeRtf)

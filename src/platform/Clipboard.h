@@ -2,7 +2,6 @@
 
 #include "RichTextMime.h"
 
-#include <QByteArray>
 #include <QClipboard>
 #include <QString>
 #include <functional>
@@ -28,15 +27,7 @@ public:
     static void whenRead(QObject *context, QClipboard::Mode mode, RichTextMime::Need need,
                          std::function<void(const QMimeData *)> use);
 
-    // Qt's own reading, which waits for the program that holds the
-    // clipboard: for a clipboard that we hold ourselves.
-    static bool hasText();
-    // RTF under any of the names programs use for it.
-    static bool hasRtf();
-    static QString text();
-    static QByteArray rtf();
-    // Replaces everything on the clipboard with exactly these two formats.
-    static void setTextAndRtf(const QString &text, const QByteArray &rtf);
-    // The same, with the RTF made only when a program first asks for it.
+    // Replaces everything on the clipboard with exactly text and its RTF, the
+    // RTF made only when a program first asks for it.
     static void setTextAndRtf(const QString &text, std::function<QByteArray()> makeRtf);
 };

@@ -145,13 +145,7 @@ void CommonDialog::ShowFont()
     if (FontSize > 0)
         initial.setPointSize(offeredSize(initial, FontSize));
 
-    QFontDialog::FontDialogOptions options;
-    if (Flags & FixedPitchOnly)
-        options |= QFontDialog::MonospacedFonts;
-    if (Flags & ScalableOnly)
-        options |= QFontDialog::ScalableFonts;
     QFontDialog dialog(initial, m_parent);
-    dialog.setOptions(options);
     // What the dialog shows: a family standing in for a missing one, whole
     // sizes. OK without a change keeps the font as it was.
     const QFont shown = dialog.currentFont();

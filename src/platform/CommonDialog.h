@@ -13,11 +13,7 @@ class QWidget;
 class CommonDialog
 {
 public:
-    enum FontFlags : int {
-        ScreenFonts = 0x1,
-        FixedPitchOnly = 0x4000,
-        ScalableOnly = 0x20000,
-    };
+    enum FontFlags : int { ScreenFonts = 0x1 };
     enum HelpCommands : int { HelpContents = 3 };
 
     explicit CommonDialog(QWidget *parent = nullptr);

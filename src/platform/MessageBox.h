@@ -12,7 +12,7 @@ public:
     enum Style : int {
         OkOnly = 0,
         YesNoCancel = 3,
-        // No is the default: the question is before something is overwritten.
+        // No is the default, and the answer when the box is closed.
         YesNo = 4,
         Critical = 16,
         Question = 32,

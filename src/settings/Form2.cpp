@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ColorSetting.h"
+#include "CommandGuard.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PlaceInTwips.h"
@@ -33,7 +34,7 @@ QString trimSpaces(const QString &text)
 
 } // namespace
 
-Form2::Form2(ErrorReport reportError, QWidget *parent)
+Form2::Form2(QWidget *parent)
     : QDialog(parent)
     , Command1(createButton(QStringLiteral("文字"), 90, 0, 975, 405))
     , Command2(createButton(QStringLiteral("タグ"), 1110, 0, 975, 405))
@@ -43,7 +44,6 @@ Form2::Form2(ErrorReport reportError, QWidget *parent)
     , Command3(createButton(QStringLiteral("OK"), 2670, 1590, 825, 435))
     , Command4(createButton(QStringLiteral("ｷｬﾝｾﾙ"), 3540, 1590, 825, 435))
     , CommonDialog1(this)
-    , m_reportError(std::move(reportError))
 {
     setWindowTitle(QStringLiteral("zelk 設定"));
     // Character set 128 (Japanese) has no counterpart in Qt: the family
@@ -101,10 +101,10 @@ void Form2::setButtonColor(QPushButton *button, Color color)
 
 void Form2::Form_Load()
 {
-    TextColor = StoredSettings::TextColor();
-    TagColor = StoredSettings::TagColor();
-    Text1->setText(StoredSettings::Tags());
-    RtfBackColor = StoredSettings::BackColor();
+    TextColor = StoredSettings::textColor();
+    TagColor = StoredSettings::tagColor();
+    Text1->setText(StoredSettings::tags());
+    RtfBackColor = StoredSettings::backColor();
     setButtonColor(Command1, TextColor);
     setButtonColor(Command2, TagColor);
     setButtonColor(Command5, RtfBackColor);
@@ -112,16 +112,13 @@ void Form2::Form_Load()
 
 void Form2::chooseColor(QPushButton *button, Color &field)
 {
-    try {
+    CommandGuard::run(this, [&] {
         CommonDialog1.Color = field;
         // CancelError stays false: a cancel returns with Color as it was.
         CommonDialog1.ShowColor();
         setButtonColor(button, CommonDialog1.Color);
         field = CommonDialog1.Color;
-    } catch (const AppError &error) {
-        if (error.number() != AppError::Cancelled)
-            m_reportError(this, error);
-    }
+    });
 }
 
 void Form2::Command1_Click()
@@ -144,10 +141,10 @@ void Form2::Command3_Click()
     // What the settings file cannot take still holds for this run, so the
     // dialog closes either way.
     try {
-        Module1::IniWriteAll({ { ColorToSetting(TextColor), QStringLiteral("21") },
-                               { ColorToSetting(TagColor), QStringLiteral("22") },
-                               { trimSpaces(Text1->text()), QStringLiteral("23") },
-                               { ColorToSetting(RtfBackColor), QStringLiteral("24") } });
+        Module1::IniWriteAll({ { ColorToSetting(TextColor), Module1::kTextColorCode },
+                               { ColorToSetting(TagColor), Module1::kTagColorCode },
+                               { trimSpaces(Text1->text()), Module1::kTagsCode },
+                               { ColorToSetting(RtfBackColor), Module1::kBackColorCode } });
     } catch (const AppError &error) {
         MessageBox::show(this, error.description(), MessageBox::OkOnly | MessageBox::Exclamation,
                          QStringLiteral("zelk"));

@@ -4,9 +4,7 @@
 #include "CommonDialog.h"
 
 #include <QDialog>
-#include <functional>
 
-class AppError;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,11 +17,7 @@ class Form2 : public QDialog
     Q_OBJECT
 
 public:
-    // How an error of a color button is shown to the user; the dialog
-    // passes itself as the parent of the message.
-    using ErrorReport = std::function<void(QWidget *parent, const AppError &error)>;
-
-    explicit Form2(ErrorReport reportError, QWidget *parent = nullptr);
+    explicit Form2(QWidget *parent = nullptr);
 
     Color TextColor = 0;
     Color TagColor = 0;
@@ -49,6 +43,4 @@ private:
     static void setButtonColor(QPushButton *button, Color color);
     void chooseColor(QPushButton *button, Color &field);
     QPushButton *createButton(const QString &caption, int left, int top, int width, int height);
-
-    ErrorReport m_reportError;
 };

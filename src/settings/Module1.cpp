@@ -55,19 +55,19 @@ QString reasonOf(const AppError &error, const QString &file)
 
 } // namespace
 
-QString IniRead(const QString &code)
+QString IniRead(QStringView code)
 {
     return IniLookup(code).value_or(QString());
 }
 
-std::optional<QString> IniLookup(const QString &code)
+std::optional<QString> IniLookup(QStringView code)
 {
     const KeyCode *entry = findKeyCode(code);
     if (!entry)
         return std::nullopt;
     const QString file = AppDir::settingsFile();
     const QHash<QString, QString> &unwritten = unwrittenIn(file).values;
-    const auto kept = unwritten.constFind(code);
+    const auto kept = unwritten.constFind(code.toString());
     const std::optional<QString> value = kept != unwritten.cend()
         ? std::optional<QString>(*kept)
         : ProfileFile::lookup(file, entry->section, entry->key);
@@ -76,13 +76,13 @@ std::optional<QString> IniLookup(const QString &code)
     return withoutLeadingSpaces(TrimTail(*value));
 }
 
-QString PreparedValue(const QString &code)
+QString PreparedValue(QStringView code)
 {
     const KeyCode *entry = findKeyCode(code);
     return entry ? entry->prepared.toString() : QString();
 }
 
-void IniWrite(const QString &value, const QString &code)
+void IniWrite(const QString &value, QStringView code)
 {
     const KeyCode *entry = findKeyCode(code);
     if (!entry || isOnlySpaces(value))
@@ -91,12 +91,12 @@ void IniWrite(const QString &value, const QString &code)
     Unwritten &unwritten = unwrittenIn(file);
     try {
         ProfileFile::store(file, entry->section, entry->key, value);
-        unwritten.values.remove(code);
+        unwritten.values.remove(code.toString());
     } catch (const AppError &error) {
-        unwritten.values.insert(code, value);
+        unwritten.values.insert(code.toString(), value);
         // The file itself is fine: a name or tag set it cannot spell is
         // kept for the run without a word, as a value always was.
-        if (error.number() == ProfileFile::kNotStorable || std::exchange(unwritten.told, true))
+        if (error.number() == AppError::InvalidProcedureCall || std::exchange(unwritten.told, true))
             return;
         throw AppError(error.number(), QStringLiteral("Module1"),
                        QStringLiteral("設定ファイル %1 に書き込めません: %2 "

@@ -20,33 +20,48 @@ struct KeyCode
     QStringView prepared;
 };
 
+// The key codes, by the setting each one stands for.
+inline constexpr QStringView kFontNameCode = u"1";
+inline constexpr QStringView kFontSizeCode = u"2";
+inline constexpr QStringView kFontBoldCode = u"3";
+inline constexpr QStringView kFontItalicCode = u"4";
+inline constexpr QStringView kFontStrikethruCode = u"5";
+inline constexpr QStringView kFontUnderlineCode = u"6";
+inline constexpr QStringView kFileNameCode = u"11";
+inline constexpr QStringView kTextColorCode = u"21";
+inline constexpr QStringView kTagColorCode = u"22";
+inline constexpr QStringView kTagsCode = u"23";
+inline constexpr QStringView kBackColorCode = u"24";
+inline constexpr QStringView kFilterCode = u"31";
+inline constexpr QStringView kTmpFileNameCode = u"32";
+
 inline constexpr KeyCode KeyCodeTable[] = {
-    { u"1", u"RtxtCaption", u"FontName", u"ＭＳ ゴシック" },
-    { u"2", u"RtxtCaption", u"FontSize", u"10.5" },
-    { u"3", u"RtxtCaption", u"FontBold", u"False" },
-    { u"4", u"RtxtCaption", u"FontItalic", u"False" },
-    { u"5", u"RtxtCaption", u"FontStrikethru", u"False" },
-    { u"6", u"RtxtCaption", u"FontUnderline", u"False" },
-    { u"11", u"DataFile", u"Filename", u"" },
-    { u"21", u"TextColor", u"txt", u"0" },
-    { u"22", u"TextColor", u"Tag", u"16711680" },
-    { u"23", u"TextColor", u"Tags", u"<>/=\"'&;" },
-    { u"24", u"TextColor", u"Back", u"16777215" },
-    { u"31", u"Sys", u"Filter",
+    { kFontNameCode, u"RtxtCaption", u"FontName", u"ＭＳ ゴシック" },
+    { kFontSizeCode, u"RtxtCaption", u"FontSize", u"10.5" },
+    { kFontBoldCode, u"RtxtCaption", u"FontBold", u"False" },
+    { kFontItalicCode, u"RtxtCaption", u"FontItalic", u"False" },
+    { kFontStrikethruCode, u"RtxtCaption", u"FontStrikethru", u"False" },
+    { kFontUnderlineCode, u"RtxtCaption", u"FontUnderline", u"False" },
+    { kFileNameCode, u"DataFile", u"Filename", u"" },
+    { kTextColorCode, u"TextColor", u"txt", u"0" },
+    { kTagColorCode, u"TextColor", u"Tag", u"16711680" },
+    { kTagsCode, u"TextColor", u"Tags", u"<>/=\"'&;" },
+    { kBackColorCode, u"TextColor", u"Back", u"16777215" },
+    { kFilterCode, u"Sys", u"Filter",
       u"HTML ファイル (*.htm;*.html)|*.htm;*.html|テキスト ファイル (*.txt)|*.txt|"
       u"すべてのファイル (*.*)|*.*" },
-    { u"32", u"Sys", u"TmpFileName", u"zelktmpfile.tmp" },
+    { kTmpFileNameCode, u"Sys", u"TmpFileName", u"zelktmpfile.tmp" },
 };
 
 // The value stored under code, whole, without surrounding spaces; "" when
 // the file, section or key is missing, or the code is not in KeyCodeTable.
-QString IniRead(const QString &code);
+QString IniRead(QStringView code);
 // IniRead's value; nothing where the file, section or key is missing (or the
 // key's line has no "="), so that a value written empty can be told apart.
-std::optional<QString> IniLookup(const QString &code);
+std::optional<QString> IniLookup(QStringView code);
 
 // The prepared value of code; "" for a code not in KeyCodeTable.
-QString PreparedValue(const QString &code);
+QString PreparedValue(QStringView code);
 
 // Stores value exactly as given, unless it is empty or only spaces, so an
 // empty value never erases a stored one; codes not in KeyCodeTable are
@@ -54,12 +69,12 @@ QString PreparedValue(const QString &code);
 // folder, a character code page 932 lacks) is kept for this run instead, so
 // IniRead gives it back; the first failure of the file itself in the run
 // throws AppError, saying which file and why, and later ones are kept quietly.
-void IniWrite(const QString &value, const QString &code);
+void IniWrite(const QString &value, QStringView code);
 
 struct Setting
 {
     QString value;
-    QString code;
+    QStringView code;
 };
 // Counts as the failure said for this run: the user has been told already
 // that the settings file cannot be read or kept.

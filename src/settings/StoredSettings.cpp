@@ -15,7 +15,7 @@
 namespace {
 
 // The stored value of code through parse, or the prepared one's.
-template<typename Parse> auto valueOf(const QString &code, Parse parse)
+template<typename Parse> auto valueOf(QStringView code, Parse parse)
 {
     if (const auto value = parse(Module1::IniRead(code)))
         return *value;
@@ -27,66 +27,66 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-Color colorOf(const QString &code)
+Color colorOf(QStringView code)
 {
     return valueOf(code, ColorFromSetting);
 }
 
-bool booleanOf(const QString &code)
+bool booleanOf(QStringView code)
 {
     return valueOf(code, BooleanFromSetting);
 }
 
 } // namespace
 
-RichTextFont StoredSettings::Font()
+RichTextFont StoredSettings::font()
 {
     RichTextFont font;
-    const QString name = Module1::IniRead(QStringLiteral("1"));
-    const QString prepared = Module1::PreparedValue(QStringLiteral("1"));
+    const QString name = Module1::IniRead(Module1::kFontNameCode);
+    const QString prepared = Module1::PreparedValue(Module1::kFontNameCode);
     // Without the prepared font either, the system's fixed-pitch font: Qt's
     // own fallback is a proportional one.
     font.Name = FontExists(name) ? name
         : FontExists(prepared)   ? prepared
                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    font.Size = valueOf(QStringLiteral("2"), FontSizeFromSetting);
-    font.Bold = booleanOf(QStringLiteral("3"));
-    font.Italic = booleanOf(QStringLiteral("4"));
-    font.Strikethrough = booleanOf(QStringLiteral("5"));
-    font.Underline = booleanOf(QStringLiteral("6"));
+    font.Size = valueOf(Module1::kFontSizeCode, FontSizeFromSetting);
+    font.Bold = booleanOf(Module1::kFontBoldCode);
+    font.Italic = booleanOf(Module1::kFontItalicCode);
+    font.Strikethrough = booleanOf(Module1::kFontStrikethruCode);
+    font.Underline = booleanOf(Module1::kFontUnderlineCode);
     return font;
 }
 
-Color StoredSettings::TextColor()
+Color StoredSettings::textColor()
 {
-    return colorOf(QStringLiteral("21"));
+    return colorOf(Module1::kTextColorCode);
 }
 
-Color StoredSettings::TagColor()
+Color StoredSettings::tagColor()
 {
-    return colorOf(QStringLiteral("22"));
+    return colorOf(Module1::kTagColorCode);
 }
 
-Color StoredSettings::BackColor()
+Color StoredSettings::backColor()
 {
-    return colorOf(QStringLiteral("24"));
+    return colorOf(Module1::kBackColorCode);
 }
 
-QString StoredSettings::Tags()
+QString StoredSettings::tags()
 {
     // A value the user wrote empty means no tag characters.
-    return Module1::IniLookup(QStringLiteral("23"))
-        .value_or(Module1::PreparedValue(QStringLiteral("23")));
+    return Module1::IniLookup(Module1::kTagsCode)
+        .value_or(Module1::PreparedValue(Module1::kTagsCode));
 }
 
-QString StoredSettings::Filter()
+QString StoredSettings::filter()
 {
-    return valueOf(QStringLiteral("31"), nonEmpty);
+    return valueOf(Module1::kFilterCode, nonEmpty);
 }
 
-QString StoredSettings::TmpFileName()
+QString StoredSettings::tmpFileName()
 {
-    return valueOf(QStringLiteral("32"),
+    return valueOf(Module1::kTmpFileNameCode,
                    [](const QString &text) { return nonEmpty(text.trimmed()); });
 }
 
@@ -109,7 +109,7 @@ QString StoredSettings::problem()
     return text;
 }
 
-QString StoredSettings::FileName()
+QString StoredSettings::fileName()
 {
-    return Module1::IniRead(QStringLiteral("11"));
+    return Module1::IniRead(Module1::kFileNameCode);
 }

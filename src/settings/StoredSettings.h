@@ -13,17 +13,17 @@ class StoredSettings
 {
 public:
     // Name (a font of this system), size and the four styles, each on its own.
-    static RichTextFont Font();
-    static Color TextColor();
-    static Color TagColor();
-    static Color BackColor();
+    static RichTextFont font();
+    static Color textColor();
+    static Color tagColor();
+    static Color backColor();
     // Empty when the file says "Tags=": nothing is a tag character then. The
     // prepared set only where the key is missing or the file unreadable.
-    static QString Tags();
-    static QString Filter();
-    static QString TmpFileName();
+    static QString tags();
+    static QString filter();
+    static QString tmpFileName();
     // The file last chosen in the open dialog; empty when none was.
-    static QString FileName();
+    static QString fileName();
 
     // What keeps the settings file from being read or kept, in Japanese
     // sentences for the user; empty when nothing does.

@@ -1,4 +1,4 @@
-#include "OwnConversion.h"
+#include "RuleColoredRtf.h"
 
 #include "RtfMake.h"
 
@@ -11,7 +11,7 @@ constexpr QByteArrayView kColorTable = R"(}}{\colortbl)";
 
 } // namespace
 
-bool IsOwnConversion(const QString &text, QByteArrayView rtf)
+bool isRuleColoredRtf(const QString &text, QByteArrayView rtf)
 {
     static const QRegularExpression colorTable(
         uR"(^\{\\colortbl\\red(\d+)\\green(\d+)\\blue(\d+);\\red(\d+)\\green(\d+)\\blue(\d+);\})"_qs);

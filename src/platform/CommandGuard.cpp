@@ -5,13 +5,6 @@
 
 #include <exception>
 
-namespace {
-
-// Windows programs number an error they cannot name 51, "Internal error".
-constexpr int kInternalError = 51;
-
-} // namespace
-
 void CommandGuard::run(QWidget *parent, const std::function<void()> &command, OnError onError)
 {
     try {
@@ -23,7 +16,7 @@ void CommandGuard::run(QWidget *parent, const std::function<void()> &command, On
         if (onError == OnError::Report)
             ReportError(
                 parent,
-                AppError(kInternalError, QStringLiteral("zelk"),
+                AppError(AppError::InternalError, QStringLiteral("zelk"),
                          QStringLiteral("内部エラー: ") + QString::fromLocal8Bit(error.what())));
     }
 }
