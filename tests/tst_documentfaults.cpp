@@ -318,6 +318,28 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    // The question's save under another name leaves the document's own
+    // file, and what zelk knows of it: a later save asks nothing.
+    void aSaveUnderAnotherNameAtTheQuestionKeepsTheDocumentsStamp()
+    {
+        auto form = startWithADocument();
+        QVERIFY(form);
+        const QString first = document(u"first.html"_qs);
+        const QString copy = document(u"copy.html"_qs);
+        ModalAnswers answers({ press(QMessageBox::Yes), chooseFile(copy), cancelDialog() });
+        form->Toolbar1_ButtonClick(1);
+        QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
+        QCOMPARE(readFile(copy), QByteArray("!<b>first</b>"));
+        QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(first));
+
+        form->RichTextBox1->insert(u"?"_qs);
+        ModalAnswers none({});
+        form->Save();
+        QCOMPARE(none.seen, QStringList());
+        QCOMPARE(readFile(first), QByteArray("?!<b>first</b>"));
+        QCOMPARE(form->RichTextChgFlg, true);
+    }
+
     // A tmpfs of 64 KiB, filled: the save and the settings write both fail.
     // Qt's QSaveFile alone would put empty files in place of small ones.
     void aSaveOntoAFullDiskKeepsTheOldFileAndTheSettings_data()
