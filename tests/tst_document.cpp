@@ -76,16 +76,6 @@ private slots:
         QCOMPARE(replaced.count(), 3);
         QVERIFY(!document.isModified());
         QCOMPARE(readFile(page), QByteArray("y<p>a</p>"));
-
-        // What fails tells nothing.
-        editor.insert(u"z"_qs);
-        const int editsBefore = int(edits.count());
-        QVERIFY_THROWS_EXCEPTION(AppError, document.load(dir.filePath(u"missing.html"_qs)));
-        QVERIFY_THROWS_EXCEPTION(AppError,
-                                 document.save(dir.filePath(u"no/such/folder.html"_qs),
-                                               Document::SaveAs::DocumentsFile));
-        QCOMPARE(replaced.count(), 3);
-        QCOMPARE(edits.count(), editsBefore);
     }
 
     void aFailedLoadOrSaveChangesNothing_data()
@@ -120,6 +110,7 @@ private slots:
         document.load(page);
         editor.insert(typed);
         const State before = stateOf(document, editor);
+        QSignalSpy edits(&document, &Document::textChanged);
         QSignalSpy replaced(&document, &Document::replacedOrSaved);
 
         try {
@@ -131,6 +122,7 @@ private slots:
         } catch (const AppError &) {
         }
         QVERIFY(stateOf(document, editor) == before);
+        QCOMPARE(edits.count(), 0);
         QCOMPARE(replaced.count(), 0);
         QCOMPARE(readFile(page), original);
     }

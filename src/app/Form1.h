@@ -37,6 +37,7 @@ public:
     // there is none. The file itself goes by its own name, the document's:
     // the caption shows a name that is no UTF-8 with U+FFFD.
     QString DocumentPath() const;
+    // Where the document's state lives and changes are told (see Document).
     Document &document() const { return *m_document; }
 
     // The colors and tag characters the coloring rule works with now.

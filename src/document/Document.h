@@ -57,12 +57,14 @@ public:
 
 signals:
     // The text was edited: every insertion and deletion, and each load,
-    // which replaces it. Style changes are no edits. Recovery after a crash
-    // listens here.
+    // which replaces it; style changes are no edits. What follows the text
+    // as it is typed (a live preview, a recovery copy against a crash)
+    // connects here.
     void textChanged();
     // The document is another one (loaded, or started new) or was written to
-    // a file: path() and the file may differ from before. The live preview
-    // listens here.
+    // a file: path(), the file and isModified() may differ from before. A
+    // recovery copy is no longer needed from here, a preview of the file
+    // shows it anew.
     void replacedOrSaved();
 
 private:
