@@ -24,11 +24,11 @@ int main(int argc, char *argv[])
     };
     if (kind == u"document") {
         RichTextBox box;
-        box.LoadFile(path);
+        const DocumentCodec::Encoding encoding = box.LoadFile(path).encoding;
         box.setText(box.Text().replace(u"old"_qs, u"new"_qs));
         ready();
         for (;;)
-            box.SaveFile(path);
+            box.SaveFile(path, encoding);
     }
     if (kind == u"settings") {
         ready();

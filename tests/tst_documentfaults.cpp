@@ -10,6 +10,7 @@
 #include "WindowSteps.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -123,7 +124,7 @@ private:
     {
         QCOMPARE(form.DocumentPath(), QDir::toNativeSeparators(first));
         QCOMPARE(form.RichTextBox1->Text(), u"!<b>first</b>"_qs);
-        QCOMPARE(form.RichTextChgFlg, false);
+        QCOMPARE(form.RichTextChgFlg(), false);
         QVERIFY(form.RichTextBox1->isVisible());
     }
 
@@ -305,7 +306,7 @@ private slots:
                  answer == QMessageBox::Yes ? mine.toLatin1()
                                             : QByteArray("<i>theirs, longer</i>"));
         QCOMPARE(form->RichTextBox1->Text(), mine);
-        QCOMPARE(form->RichTextChgFlg, answer == QMessageBox::Yes);
+        QCOMPARE(form->RichTextChgFlg(), answer == QMessageBox::Yes);
 
         // The question at closing asks the same before its save.
         form->RichTextBox1->insert(u"?"_qs);
@@ -316,6 +317,35 @@ private slots:
         QVERIFY(waitFor(closing));
         QCOMPARE(readFile(first), QByteArray("<i>theirs again</i>"));
         QVERIFY(form->isVisible());
+    }
+
+    // The question's save under another name leaves the document's own
+    // file, and what zelk knows of it: a later save asks nothing.
+    void aSaveUnderAnotherNameAtTheQuestionKeepsTheDocumentsStamp()
+    {
+        auto form = startWithADocument();
+        QVERIFY(form);
+        const QString first = document(u"first.html"_qs);
+        const QString copy = document(u"copy.html"_qs);
+        // Told once the file is written; the save shows it is busy meanwhile.
+        std::optional<Qt::CursorShape> whileSaving;
+        connect(form->RichTextBox1, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [&] {
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                whileSaving = cursor->shape();
+        });
+        ModalAnswers answers({ press(QMessageBox::Yes), chooseFile(copy), cancelDialog() });
+        form->Toolbar1_ButtonClick(1);
+        QVERIFY2(waitFor(answers), qPrintable(answers.seen.join(u',')));
+        QCOMPARE(readFile(copy), QByteArray("!<b>first</b>"));
+        QCOMPARE(whileSaving, std::optional(Qt::WaitCursor));
+        QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(first));
+
+        form->RichTextBox1->insert(u"?"_qs);
+        ModalAnswers none({});
+        form->Save();
+        QCOMPARE(none.seen, QStringList());
+        QCOMPARE(readFile(first), QByteArray("?!<b>first</b>"));
+        QCOMPARE(form->RichTextChgFlg(), true);
     }
 
     // A tmpfs of 64 KiB, filled: the save and the settings write both fail.
@@ -357,7 +387,7 @@ private slots:
             u"ｴﾗｰ番号  61RichTextBox でｴﾗｰが発生しました。\nディスクの空き容量が不足しています。 (%1)"_qs
                 .arg(page));
         QCOMPARE(readFile(page), old);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
 
         // Closing without saving stores the font, which the full disk
         // refuses: said, and the window closes all the same.
@@ -473,7 +503,7 @@ private slots:
                      page));
         QCOMPARE(readFile(page), QByteArray("<p>old</p>"));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList { u"page.html"_qs });
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
     }
 };
 

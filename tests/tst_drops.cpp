@@ -123,7 +123,7 @@ private slots:
         QVERIFY(form);
         if (changed) {
             QTest::keyClicks(form->RichTextBox1, u"x"_qs);
-            QCOMPARE(form->RichTextChgFlg, false);
+            QCOMPARE(form->RichTextChgFlg(), false);
         }
         const QString before = form->RichTextBox1->Text();
 
@@ -143,7 +143,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(form->DocumentPath(), first, kTimeout);
             QCOMPARE(form->RichTextBox1->Text(), u"<b>first</b>"_qs);
             QCOMPARE(colorPattern(*form->RichTextBox1, kText, kTag), u"T.T.....TT.T"_qs);
-            QCOMPARE(form->RichTextChgFlg, true);
+            QCOMPARE(form->RichTextChgFlg(), true);
             QCOMPARE(form->CommonDialog1.FileName, first);
             QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()),
                                       QUrl::fromLocalFile(document(u"first.html"_qs)), kTimeout);
@@ -151,7 +151,7 @@ private slots:
             QTest::qWait(200);
             QCOMPARE(form->DocumentPath(), QString());
             QCOMPARE(form->RichTextBox1->Text(), before);
-            QCOMPARE(form->RichTextChgFlg, false);
+            QCOMPARE(form->RichTextChgFlg(), false);
         }
         QCOMPARE(modal.seen.size(), expectsQuestion ? 1 : 0);
     }

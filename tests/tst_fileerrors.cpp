@@ -20,6 +20,9 @@ using Access = AppError::FileAccess;
 
 namespace {
 
+// What a new document of plain ASCII markup is saved in.
+constexpr DocumentCodec::Encoding kEncoding = DocumentCodec::Encoding::Cp932;
+
 const QString kNoSpace = u"ディスクの空き容量が不足しています。"_qs;
 const QString kCannotWrite = u"書き込みできません。"_qs;
 const QString kCannotRead = u"読み込みできません。"_qs;
@@ -229,8 +232,12 @@ private slots:
                 none.rlim_cur = 3;
                 QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
             }
-            error = errorOf(
-                [&] { access == Access::Write ? box.SaveFile(path) : box.LoadFile(path); });
+            error = errorOf([&] {
+                if (access == Access::Write)
+                    box.SaveFile(path, kEncoding);
+                else
+                    box.LoadFile(path);
+            });
         }
 
         QVERIFY(error);
@@ -245,7 +252,7 @@ private slots:
     {
         QTemporaryDir dir;
         RichTextBox box;
-        const std::optional<AppError> error = errorOf([&] { box.SaveFile(dir.path()); });
+        const std::optional<AppError> error = errorOf([&] { box.SaveFile(dir.path(), kEncoding); });
         QVERIFY(error);
         QCOMPARE(error->number(), 75);
         QVERIFY2(error->description().startsWith(described(kBadName, dir.path()) + u' '),
@@ -292,7 +299,7 @@ private slots:
 
         RichTextBox box;
         box.setText(QString(size, u'a'));
-        const std::optional<AppError> error = errorOf([&] { box.SaveFile(page); });
+        const std::optional<AppError> error = errorOf([&] { box.SaveFile(page, kEncoding); });
         QVERIFY(error);
         QCOMPARE(error->number(), 61);
         QCOMPARE(error->description(), described(kNoSpace, page));
@@ -320,7 +327,7 @@ private slots:
         RichTextBox box;
         box.setText(u"<p>new</p>"_qs);
         for (const QString &path : { page, disk.filePath(u"new.html"_qs) }) {
-            const std::optional<AppError> error = errorOf([&] { box.SaveFile(path); });
+            const std::optional<AppError> error = errorOf([&] { box.SaveFile(path, kEncoding); });
             QVERIFY2(error, qPrintable(path));
             QCOMPARE(error->number(), 70);
             QCOMPARE(error->description(), described(kCannotWrite, path));
@@ -353,7 +360,7 @@ private slots:
 
         RichTextBox box;
         box.setText(u"<p>new</p>"_qs);
-        const std::optional<AppError> error = errorOf([&] { box.SaveFile(page); });
+        const std::optional<AppError> error = errorOf([&] { box.SaveFile(page, kEncoding); });
         QVERIFY(error);
         QCOMPARE(error->number(), 70);
         QCOMPARE(error->description(), described(kCannotWrite, page));
@@ -400,7 +407,10 @@ private slots:
         for (const auto &[name, access, text] : cases) {
             const QString path = dir + u'/' + name;
             const std::optional<AppError> error = errorOf([&, access = access] {
-                access == Access::Write ? box.SaveFile(path) : box.LoadFile(path);
+                if (access == Access::Write)
+                    box.SaveFile(path, kEncoding);
+                else
+                    box.LoadFile(path);
             });
             QVERIFY2(error, qPrintable(name));
             QCOMPARE(error->number(), 70);

@@ -99,7 +99,7 @@ private slots:
 
         QCOMPARE(form.DocumentPath(), QString());
         QCOMPARE(form.windowTitle(), QString());
-        QCOMPARE(form.RichTextChgFlg, true);
+        QCOMPARE(form.RichTextChgFlg(), true);
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
         QCOMPARE(loaded.first().first().toBool(), true);
         QCOMPARE(QUrl(form.WebBrowser1->LocationURL()),

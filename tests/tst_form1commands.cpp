@@ -3,6 +3,7 @@
 #include "Browser.h"
 #include "ClipboardContent.h"
 #include "Cp932.h"
+#include "Document.h"
 #include "EditorColors.h"
 #include "Form1.h"
 #include "Form2.h"
@@ -124,7 +125,7 @@ private slots:
         ModalAnswers save({ typeFileName(document(u"a.html"_qs)) });
         form->Toolbar1_ButtonClick(2);
         QVERIFY(waitFor(save));
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         ModalAnswers none({});
         QVERIFY(closeWindow(*form));
         QCOMPARE(none.seen, QStringList());
@@ -148,7 +149,7 @@ private slots:
         const QByteArray settingsBefore = readFile(programFile(u"zelk.ini"_qs));
         auto form = start();
         type(*form, u"x"_qs);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
 
         QString text, title;
         bool hasQuestionIcon = false;
@@ -173,7 +174,7 @@ private slots:
             // No still stores the font.
             QVERIFY(readFile(programFile(u"zelk.ini"_qs)).contains("FontSize=10.5\r\n"));
         } else {
-            QCOMPARE(form->RichTextChgFlg, false);
+            QCOMPARE(form->RichTextChgFlg(), false);
             QCOMPARE(readFile(programFile(u"zelk.ini"_qs)), settingsBefore);
         }
     }
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(answers.done());
         QCOMPARE(errorTitle, u"ｴﾗｰ"_qs);
         QCOMPARE(form->RichTextBox1->Text(), u"<p>keep me</p>"_qs);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
         QCOMPARE(readFile(programFile(u"zelk.ini"_qs)), settingsBefore);
     }
@@ -260,7 +261,7 @@ private slots:
         QCOMPARE(form->RichTextBox1->Text(), u"<p a=\"b\">日本</p>\r\n"_qs);
         // CR LF is one place.
         QCOMPARE(colors(*form), u"T...T...T..TT.T."_qs);
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         QVERIFY(form->RichTextBox1->isVisible());
         QCOMPARE(form->focusWidget(), form->RichTextBox1);
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()), QUrl::fromLocalFile(page),
@@ -298,7 +299,7 @@ private slots:
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(answers));
         QCOMPARE(form->RichTextBox1->Text(), u"old"_qs);
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         QVERIFY(form->RichTextBox1->isVisible());
 
         // Cancel at the question does nothing at all.
@@ -307,7 +308,7 @@ private slots:
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(cancel));
         QCOMPARE(cancel.seen, QStringList { u"QMessageBox"_qs });
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
     }
 
     void aFailedOpenKeepsTheOldDocument()
@@ -338,7 +339,7 @@ private slots:
         QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  53"_qs), qPrintable(errorText));
         QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(first));
         QCOMPARE(form->RichTextBox1->Text(), u"!<b>first</b>"_qs);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()),
                                   QUrl::fromLocalFile(first), kTimeout);
@@ -359,7 +360,7 @@ private slots:
         QCOMPARE(shownFilters.size(), 2);
         QCOMPARE(readFile(target), Cp932::encode(u"<p>新しい</p>"_qs));
         QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(target));
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         QCOMPARE(form->focusWidget(), form->RichTextBox1);
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()),
                                   QUrl::fromLocalFile(target), kTimeout);
@@ -379,13 +380,13 @@ private slots:
         form->RichTextBox1->setSelStart(form->RichTextBox1->TextLength());
         type(*form, u"b"_qs);
         QTest::keyClick(form->RichTextBox1, Qt::Key_Return);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         ModalAnswers none({});
         QTest::keyClick(form->RichTextBox1, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(none.seen, QStringList());
         // The file keeps its line ending for the typed line too.
         QCOMPARE(readFile(page), QByteArray("<p>a</p>\r\nb\r\n"));
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
 
         // Without a path Ctrl+S is save as; Ctrl+Shift+S always is.
         form = start();
@@ -443,7 +444,7 @@ private slots:
         QVERIFY2(errorText.contains(u"é"_qs) && errorText.contains(u'2'), qPrintable(errorText));
         QVERIFY(!QFile::exists(target));
         QCOMPARE(form->DocumentPath(), QString());
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
     }
 
@@ -465,7 +466,7 @@ private slots:
         QCOMPARE(form->RichTextBox1->Font().Size, before.Size);
         QCOMPARE(colors(*form), u"T?T"_qs);
 
-        form->RichTextChgFlg = true;
+        form->document().setModified(false);
         QString shownFamily;
         ModalAnswers answers({ [&](QWidget *modal) {
             auto *dialog = qobject_cast<QFontDialog *>(modal);
@@ -483,7 +484,7 @@ private slots:
         QCOMPARE(form->RichTextBox1->Text(), u"<a>"_qs);
         // The reload dropped the earlier color run.
         QCOMPARE(colors(*form), u"T.T"_qs);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
         // A file that was there under the scratch name is neither written nor removed.
         QCOMPARE(readFile(programFile(u"scratch.tmp"_qs)), QByteArray("someone else's"));
@@ -537,7 +538,7 @@ private slots:
         QCOMPARE(form->RichTextBox1->Font().Name, name);
         QCOMPARE(form->RichTextBox1->Font().Size, size.toDouble());
 
-        form->RichTextChgFlg = true;
+        form->document().setModified(false);
         QVERIFY(form->close());
         QVERIFY(readFile(programFile(u"zelk.ini"_qs))
                     .contains("FontName=" + Cp932::encode(name) + "\r\nFontSize=" + size + "\r\n"));
@@ -606,7 +607,7 @@ private slots:
         QVERIFY(readClipboard().rtf.startsWith(R"({\rtf1)"));
         QVERIFY(readClipboard().rtf.contains(R"(\red0\green255\blue0)"));
         // Recoloring is no change.
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
     }
 
@@ -682,7 +683,7 @@ private slots:
         QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(page));
         QCOMPARE(form->RichTextBox1->Text(), u"<i>shown</i>"_qs);
         QCOMPARE(colors(*form), u"T.T.....TT.T"_qs);
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
     }
 
     void aPageThatIsNoLocalFileIsRefusedBeforeTheQuestion()
@@ -702,7 +703,7 @@ private slots:
         QVERIFY2(errorText.contains(u"https://example.org/"_qs), qPrintable(errorText));
         QCOMPARE(answers.seen.size(), 1);
         QCOMPARE(form->RichTextBox1->Text(), u"x"_qs);
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
         QVERIFY(form->RichTextBox1->isVisible());
     }
 

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(none.seen, QStringList());
         QCOMPARE(form->DocumentPath(), m_documents->path() + u'/' + kShownName);
         QCOMPARE(form->RichTextBox1->Text(), u"<p>日本</p>\r\n"_qs);
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         const QString address = NativePath::fromNative(m_page).url().toString(QUrl::FullyEncoded);
         QVERIFY(address.endsWith(u"/%83y%81%5B%83W.html"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser1->LocationURL(), address, kTimeout);
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(readByBytes(m_page), Cp932::encode(u"<p>新しい日本</p>\r\n"_qs));
         QCOMPARE(modeOf(m_page), mode_t(0640));
         QCOMPARE(namesIn(m_folder), QList<QByteArray> { kName });
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
 
         // Saved again after another program changed it, it asks first.
         QVERIFY(writeByBytes(m_page, "<p>theirs</p>"));
@@ -187,7 +187,7 @@ private slots:
         QVERIFY2(errorText.startsWith(u"ｴﾗｰ番号  76"_qs) && errorText.contains(kShownName),
                  qPrintable(errorText));
         QVERIFY(!QFileInfo::exists(m_documents->path()));
-        QCOMPARE(form->RichTextChgFlg, false);
+        QCOMPARE(form->RichTextChgFlg(), false);
     }
 
     // The open dialog lists such a file by the name it shows, which names

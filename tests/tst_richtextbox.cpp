@@ -214,9 +214,9 @@ private slots:
         const QString saved = dir.filePath(file);
 
         RichTextBox box;
-        box.LoadFile(documentPath(file));
-        QCOMPARE(box.encoding(), encoding);
-        box.SaveFile(saved);
+        const DocumentFile::Format format = box.LoadFile(documentPath(file));
+        QCOMPARE(format.encoding, encoding);
+        box.SaveFile(saved, format.encoding);
 
         QCOMPARE(readBytes(saved), readBytes(documentPath(file)));
     }
@@ -256,13 +256,13 @@ private slots:
                     && QString::fromUtf8(inserted, length).contains(QChar::ReplacementCharacter))
                     ++cut;
             });
-        box.LoadFile(path);
+        const DocumentCodec::Encoding encoding = box.LoadFile(path).encoding;
         QCOMPARE(cut, 0);
         QCOMPARE(box.TextLength(), int(text.size()));
         QCOMPARE(box.Text(), text);
         box.setSelStart(box.TextLength());
         QCOMPARE(box.SelStart(), int(text.size()));
-        box.SaveFile(path);
+        box.SaveFile(path, encoding);
         QCOMPARE(readBytes(path), bytes);
     }
 
@@ -281,14 +281,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"page.html"_qs);
         RichTextBox box;
-        box.LoadFile(documentPath(u"cp932-crlf.html"_qs));
+        const DocumentCodec::Encoding encoding
+            = box.LoadFile(documentPath(u"cp932-crlf.html"_qs)).encoding;
         QString expected = box.Text();
         const int middle = int(expected.indexOf(u"のテ"_qs)) + 1;
         box.setSelStart(middle);
         box.insert(u"本①x"_qs);
         expected.insert(middle, u"本①x"_qs);
 
-        box.SaveFile(path);
+        box.SaveFile(path, encoding);
         QCOMPARE(readBytes(path), Cp932::encode(expected));
     }
 
@@ -299,12 +300,12 @@ private slots:
         const QByteArray original = readBytes(documentPath(u"cp932-crlf.html"_qs));
         writeBytes(path, original);
         RichTextBox box;
-        box.LoadFile(path);
+        const DocumentCodec::Encoding encoding = box.LoadFile(path).encoding;
         box.setSelStart(box.TextLength());
         box.insert(u"x😀"_qs);
 
         try {
-            box.SaveFile(path);
+            box.SaveFile(path, encoding);
             QFAIL("no error");
         } catch (const AppError &error) {
             QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
@@ -356,8 +357,9 @@ private slots:
 
         RichTextBox box;
         startFresh(box, u"kept"_qs);
+        std::optional<DocumentCodec::Encoding> encoding;
         try {
-            box.LoadFile(path);
+            encoding = box.LoadFile(path).encoding;
             QVERIFY2(refusal.isEmpty(), "loaded");
         } catch (const AppError &error) {
             QCOMPARE(error.number(), int(AppError::InvalidProcedureCall));
@@ -365,19 +367,9 @@ private slots:
             QCOMPARE(box.Text(), u"kept"_qs);
             return;
         }
-        QCOMPARE(box.encoding(), DocumentCodec::Encoding::Cp932);
-        box.SaveFile(path);
+        QCOMPARE(encoding, std::optional(DocumentCodec::Encoding::Cp932));
+        box.SaveFile(path, *encoding);
         QCOMPARE(readBytes(path), saved);
-    }
-
-    void newDocumentIsSavedAsCodePage932()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"new.html"_qs);
-        RichTextBox box;
-        box.setText(u"あ"_qs);
-        box.SaveFile(path);
-        QCOMPARE(readBytes(path), QByteArray("\x82\xA0"));
     }
 
     void failedLoadLeavesTheDocument()
@@ -401,7 +393,7 @@ private slots:
         RichTextBox box;
         box.setText(u"a"_qs);
         try {
-            box.SaveFile(dir.filePath(u"no/such/folder/a.html"_qs));
+            box.SaveFile(dir.filePath(u"no/such/folder/a.html"_qs), DocumentCodec::Encoding::Cp932);
             QFAIL("no error");
         } catch (const AppError &error) {
             QCOMPARE(error.number(), int(AppError::PathNotFound));

@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(form->DocumentPath(), QDir::toNativeSeparators(page));
         QCOMPARE(form->RichTextBox1->Text(), u"<p>日本</p>\r\n"_qs);
         QCOMPARE(colorPattern(*form->RichTextBox1, 128, 16711680), u"T.T..T..T."_qs);
-        QCOMPARE(form->RichTextChgFlg, true);
+        QCOMPARE(form->RichTextChgFlg(), true);
         QCOMPARE(form->CommonDialog1.FileName, QDir::toNativeSeparators(page));
         QTRY_COMPARE_WITH_TIMEOUT(QUrl(form->WebBrowser1->LocationURL()), QUrl::fromLocalFile(page),
                                   kTimeout);

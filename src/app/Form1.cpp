@@ -7,6 +7,7 @@
 #include "Clipboard.h"
 #include "CommandGuard.h"
 #include "ConvertClipboard.h"
+#include "Document.h"
 #include "DroppedFile.h"
 #include "EditorLayout.h"
 #include "FileCheck.h"
@@ -74,6 +75,7 @@ Form1::Form1(QWidget *parent)
     , CommonDialog2(this)
     , CommonDialog3(this)
     , HelpCommonDialog(this)
+    , m_document(new Document(*RichTextBox1, this))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
@@ -97,7 +99,8 @@ Form1::Form1(QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-    connect(RichTextBox1, &RichTextBox::Change, this, &Form1::RichTextBox1_Change);
+    connect(m_document, &Document::replacedOrSaved, this,
+            [this] { setWindowTitle(m_document->path().display()); });
     // After the drop has ended: the question must not hold the drag's source.
     connect(RichTextBox1, &RichTextBox::filesDropped, this, &Form1::openDropped,
             Qt::QueuedConnection);
@@ -118,10 +121,14 @@ QString Form1::DocumentPath() const
     return windowTitle();
 }
 
-void Form1::setDocumentPath(const NativePath &path)
+const NativePath &Form1::documentFile() const
 {
-    m_documentFile = path;
-    setWindowTitle(path.display());
+    return m_document->path();
+}
+
+bool Form1::RichTextChgFlg() const
+{
+    return !m_document->isModified();
 }
 
 NativePath Form1::chosenFile(const QString &name) const
@@ -182,8 +189,7 @@ void Form1::Form_Load()
     TmpFileName = StoredSettings::tmpFileName();
 
     showStartPage();
-    setDocumentPath(QString());
-    RichTextChgFlg = true;
+    m_document->startNew();
 
     // Said once, when the window is there to say it over; a failed write of
     // the settings is then not said again.
@@ -273,11 +279,6 @@ void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
         RichTextBox1->setSelColor(*color);
 }
 
-void Form1::RichTextBox1_Change()
-{
-    RichTextChgFlg = false;
-}
-
 void Form1::createShortcuts()
 {
     const QList<QAction *> toolbar = Toolbar1->actions();
@@ -292,30 +293,14 @@ void Form1::createShortcuts()
 
 bool Form1::AskSaveChanges(bool withFilter)
 {
-    if (RichTextChgFlg)
-        return true;
-    switch (MessageBox::show(this, QStringLiteral("内容がが変更されています、保存しますか"),
-                             MessageBox::YesNoCancel | MessageBox::Question,
-                             QStringLiteral("Vombrel"))) {
-    case MessageBox::Yes: {
+    return m_document->askSaveChanges([this, withFilter] {
         CommonDialog3.CancelError = true;
         if (withFilter)
             CommonDialog3.Filter = FileFilter;
         CommonDialog3.FileName = DocumentPath();
         CommonDialog3.ShowSave();
-        const NativePath file = chosenFile(CommonDialog3.FileName);
-        confirmOverwrite(file);
-        RichTextBox1->SaveFile(file);
-        m_documentStamp = FileStamp::of(file);
-        RichTextChgFlg = true;
-        return true;
-    }
-    case MessageBox::No:
-        RichTextChgFlg = true;
-        return true;
-    default:
-        return false;
-    }
+        return chosenFile(CommonDialog3.FileName);
+    });
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -397,7 +382,7 @@ void Form1::Save()
 
 void Form1::OpenAtStart(const NativePath &path)
 {
-    CommandGuard::run(this, [this, path] { openFile(path, RichTextChgFlg); });
+    CommandGuard::run(this, [this, path] { openFile(path, RichTextChgFlg()); });
 }
 
 void Form1::openDropped(const QList<QUrl> &urls)
@@ -406,7 +391,7 @@ void Form1::openDropped(const QList<QUrl> &urls)
         const NativePath path = FirstDroppedFile(urls);
         if (path.isEmpty())
             return;
-        const bool unchangedBefore = RichTextChgFlg;
+        const bool unchangedBefore = RichTextChgFlg();
         if (!AskSaveChanges(true))
             return;
         openFile(path, unchangedBefore);
@@ -423,7 +408,7 @@ void Form1::openFile(const NativePath &path, bool unchangedBefore)
 
 void Form1::openCommand()
 {
-    const bool unchangedBefore = RichTextChgFlg;
+    const bool unchangedBefore = RichTextChgFlg();
     if (!AskSaveChanges(true))
         return;
     CommonDialog1.CancelError = true;
@@ -467,7 +452,7 @@ void Form1::fontCommand()
     whileEditorHidden([this] {
         const ScratchFile scratch(QFileInfo(AppDir::settingsFile()).absolutePath(),
                                   ScratchFile::fileNamePart(TmpFileName, kDefaultTmpFileName));
-        RichTextBox1->ReloadThrough(scratch.path());
+        m_document->reloadThrough(scratch.path());
         RecolorAll();
     });
 }
@@ -518,7 +503,7 @@ void Form1::Command4_Click()
     CommandGuard::run(this, [this] {
         // An address that is no local file is refused before anything is asked.
         const NativePath path = PathFromLocation(WebBrowser1->LocationURL());
-        const bool unchangedBefore = RichTextChgFlg;
+        const bool unchangedBefore = RichTextChgFlg();
         if (!AskSaveChanges(false))
             return;
         loadDocument(path, unchangedBefore);
@@ -529,48 +514,21 @@ void Form1::loadDocument(const NativePath &path, bool unchangedBefore)
 {
     try {
         whileEditorHidden([&] {
-            RichTextBox1->LoadFile(path);
+            m_document->load(path);
             RecolorAll();
         });
     } catch (const AppError &) {
         // A failed load leaves the document as it was, its flag included.
-        RichTextChgFlg = unchangedBefore;
+        m_document->setModified(!unchangedBefore);
         throw;
     }
-    setDocumentPath(path);
-    m_documentStamp = FileStamp::of(path);
-    RichTextChgFlg = true;
 }
 
 void Form1::saveDocument(const NativePath &path)
 {
-    confirmOverwrite(path);
-    {
-        const BusyCursor busy;
-        RichTextBox1->SaveFile(path);
-    }
-    m_documentStamp = FileStamp::of(path);
+    m_document->save(path, Document::SaveAs::DocumentsFile);
     WebBrowser1->Navigate(path);
-    setDocumentPath(path);
     RichTextBox1->setFocus();
-    RichTextChgFlg = true;
-}
-
-void Form1::confirmOverwrite(const NativePath &path)
-{
-    // Only the document's own file: the save dialog asks about any other.
-    if (!m_documentStamp || !path.isSameFile(documentFile()))
-        return;
-    const std::optional<FileStamp> now = FileStamp::of(path);
-    if (!now || *now == *m_documentStamp)
-        return;
-    if (MessageBox::show(this,
-                         QStringLiteral("%1\nは、開いた後にほかのプログラムで変更されています。"
-                                        "上書きしますか?")
-                             .arg(QDir::toNativeSeparators(path.display())),
-                         MessageBox::YesNo | MessageBox::Exclamation, QStringLiteral("Vombrel"))
-        != MessageBox::Yes)
-        throw AppError(AppError::Cancelled, QStringLiteral("Form1"), QString());
 }
 
 void Form1::whileEditorHidden(const std::function<void()> &work)

@@ -2,23 +2,22 @@
 
 #include "Color.h"
 #include "CommonDialog.h"
-#include "FileStamp.h"
 #include "NativePath.h"
 #include "TagColoring.h"
 
 #include <QUrl>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 class Browser;
+class Document;
 class QAction;
 class QPushButton;
 class QToolBar;
 class RichTextBox;
 
-// The main window: it owns the document state and the controls, and hands
-// each event to the subsystem that deals with it.
+// The main window: it owns the controls and the document, and hands each
+// event to the subsystem that deals with it.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -27,7 +26,7 @@ public:
     explicit Form1(QWidget *parent = nullptr);
 
     // True while the document has no unsaved changes.
-    bool RichTextChgFlg = false;
+    bool RichTextChgFlg() const;
     Color TextColor = 0;
     Color TextTagColor = 0;
     QString TextTag;
@@ -35,10 +34,11 @@ public:
     QString TmpFileName;
 
     // The path of the current document is the window's caption; empty when
-    // there is none. The file itself goes by its own name, kept beside it:
+    // there is none. The file itself goes by its own name, the document's:
     // the caption shows a name that is no UTF-8 with U+FFFD.
     QString DocumentPath() const;
-    void setDocumentPath(const NativePath &path);
+    // Where the document's state lives and changes are told (see Document).
+    Document &document() const { return *m_document; }
 
     // The colors and tag characters the coloring rule works with now.
     TagColoring tagColoring() const { return { TextColor, TextTagColor, TextTag }; }
@@ -87,7 +87,6 @@ private:
     void Form_Load();
     void Form_Resize();
     void Form_Unload(bool &Cancel);
-    void RichTextBox1_Change();
     void RichTextBox1_KeyDown(int KeyCode, int Shift);
     void RichTextBox1_KeyPress(char32_t KeyAscii);
 
@@ -98,7 +97,7 @@ private:
     void helpCommand();
 
     // The document's file, by its own name while the caption shows it.
-    const NativePath &documentFile() const { return m_documentFile; }
+    const NativePath &documentFile() const;
     // A name the save dialog gave: the document's own file when it is its caption.
     NativePath chosenFile(const QString &name) const;
     // Opens a file named without the open dialog, as the open command
@@ -106,7 +105,6 @@ private:
     void openFile(const NativePath &path, bool unchangedBefore);
     void loadDocument(const NativePath &path, bool unchangedBefore);
     void saveDocument(const NativePath &path);
-    void confirmOverwrite(const NativePath &path);
     void showStartPage();
     void whileEditorHidden(const std::function<void()> &work);
     void readColorSettings();
@@ -117,7 +115,5 @@ private:
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     qreal logicalDpi() const;
 
-    NativePath m_documentFile;
-    // The document's file as zelk last read or wrote it.
-    std::optional<FileStamp> m_documentStamp;
+    Document *m_document;
 };

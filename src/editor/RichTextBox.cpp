@@ -1,13 +1,10 @@
 #include "RichTextBox.h"
 
 #include "AppError.h"
-#include "AtomicFile.h"
 #include "CodePoint.h"
-#include "DocumentReader.h"
 #include "DroppedFile.h"
 #include "KeyCodes.h"
 #include "LineBreaks.h"
-#include "MetaCharset.h"
 #include "RichTextMime.h"
 #include "RuleStyles.h"
 #include "TagSet.h"
@@ -216,7 +213,7 @@ RichTextBox::RichTextBox(QWidget *parent)
         ->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
     // One KeyDown and one KeyPress for every key, as the key handlers expect.
     setAttribute(Qt::WA_KeyCompression, false);
-    applyLineEnding(DocumentCodec::platformLineEnding());
+    setLineEnding(DocumentCodec::platformLineEnding());
 
     m_font.Name = QWidget::font().family();
     m_font.Size = QWidget::font().pointSizeF();
@@ -367,12 +364,11 @@ void RichTextBox::setBackColor(Color color)
     m_styles.setBackColor(color);
 }
 
-void RichTextBox::LoadFile(const NativePath &path)
+DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
 {
     // The file's bytes are let go as soon as its text is made: a large
     // file must not be held three times over while Scintilla takes it.
-    auto [encoding, utf8] = DocumentReader::read(path, kSource);
-    const std::optional<DocumentCodec::LineEnding> ending = DocumentCodec::firstLineEnding(utf8);
+    DocumentFile::Contents file = DocumentFile::read(path, kSource);
     {
         const QScopedValueRollback loading(m_loading, true);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -388,18 +384,18 @@ void RichTextBox::LoadFile(const NativePath &path)
         // characters before it for accessibility; we emit Change once, below.
         const long events = SendScintilla(SCI_GETMODEVENTMASK);
         SendScintilla(SCI_SETMODEVENTMASK, 0L);
-        appendInSlices(utf8);
+        appendInSlices(file.utf8);
         SendScintilla(SCI_SETMODEVENTMASK, events);
         m_codeUnits = -1;
-        utf8 = {};
+        file.utf8 = {};
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
         m_keptFormats.clear();
         SendScintilla(SCI_SETSAVEPOINT);
     }
-    m_encoding = encoding;
-    applyLineEnding(ending.value_or(DocumentCodec::platformLineEnding()));
+    setLineEnding(file.format.lineEnding);
     emit Change();
+    return file.format;
 }
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)
@@ -419,44 +415,12 @@ void RichTextBox::appendInSlices(QByteArrayView utf8)
     }
 }
 
-void RichTextBox::SaveFile(const NativePath &path)
+void RichTextBox::SaveFile(const NativePath &path, DocumentCodec::Encoding encoding)
 {
     // Encoded from the editor's own bytes: a copy of a large text as UTF-16
     // took as long as the write.
-    const QByteArrayView text = utf8();
-    const DocumentCodec::Encoding encoding = encodingFor(text);
-    writeFile(path, text, encoding);
-    m_encoding = encoding;
+    DocumentFile::write(path, utf8(), encoding, kSource);
     SendScintilla(SCI_SETSAVEPOINT);
-}
-
-void RichTextBox::ReloadThrough(const QString &scratchPath)
-{
-    const std::optional<DocumentCodec::Encoding> encoding = m_encoding;
-    const long eolMode = SendScintilla(SCI_GETEOLMODE);
-    // UTF-8 with its mark holds every character and is read back as such.
-    writeFile(scratchPath, utf8(), DocumentCodec::Encoding::Utf8Bom);
-    LoadFile(scratchPath);
-    m_encoding = encoding;
-    SendScintilla(SCI_SETEOLMODE, eolMode);
-}
-
-DocumentCodec::Encoding RichTextBox::encoding() const
-{
-    return encodingFor(utf8());
-}
-
-DocumentCodec::Encoding RichTextBox::encodingFor(QByteArrayView text) const
-{
-    if (m_encoding)
-        return *m_encoding;
-    return metaCharset(text).value_or(DocumentCodec::Encoding::Cp932);
-}
-
-void RichTextBox::writeFile(const NativePath &path, QByteArrayView text,
-                            DocumentCodec::Encoding encoding) const
-{
-    AtomicFile::write(path, DocumentCodec::encode(text, encoding, kSource), kSource);
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
@@ -988,7 +952,7 @@ void RichTextBox::applyStrikethrough(long start, long length)
     SendScintilla(SCI_INDICATORFILLRANGE, start, length);
 }
 
-void RichTextBox::applyLineEnding(DocumentCodec::LineEnding ending)
+void RichTextBox::setLineEnding(DocumentCodec::LineEnding ending)
 {
     switch (ending) {
     case DocumentCodec::LineEnding::CrLf:

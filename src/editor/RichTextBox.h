@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Color.h"
-#include "DocumentCodec.h"
+#include "DocumentFile.h"
 #include "NativePath.h"
 #include "RichTextFont.h"
 #include "RichTextMime.h"
@@ -69,16 +69,14 @@ public:
     void setBackColor(Color color);
 
     // Plain text only. Throw AppError; a failed load or save leaves the
-    // document and the file as they were. A loaded document is saved in its
-    // own encoding; a new one in the charset its page declares, else in
-    // code page 932.
-    void LoadFile(const NativePath &path);
-    void SaveFile(const NativePath &path);
-    // Writes the text to scratchPath and loads it back, so every color and
-    // font run is gone; the text, its encoding and line ending stay.
-    void ReloadThrough(const QString &scratchPath);
-    // The encoding the next SaveFile writes.
-    DocumentCodec::Encoding encoding() const;
+    // text and the file as they were. A load returns the form of the file's
+    // bytes, and lines inserted after it take the file's line ending.
+    DocumentFile::Format LoadFile(const NativePath &path);
+    void SaveFile(const NativePath &path, DocumentCodec::Encoding encoding);
+    // The line ending of lines inserted from now on.
+    void setLineEnding(DocumentCodec::LineEnding ending);
+    // The text as Scintilla holds it, valid until the next edit.
+    QByteArrayView utf8() const;
 
     void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
@@ -165,14 +163,8 @@ private:
     void applyFont();
     void drawSampleText() const;
     void applyStrikethrough(long start, long length);
-    void applyLineEnding(DocumentCodec::LineEnding ending);
     QString lineEnding() const;
     QString withLineEnding(QString text) const;
-    // The text as Scintilla holds it, valid until the next edit.
-    QByteArrayView utf8() const;
-    DocumentCodec::Encoding encodingFor(QByteArrayView text) const;
-    void writeFile(const NativePath &path, QByteArrayView text,
-                   DocumentCodec::Encoding encoding) const;
 
     Color m_textColor = 0;
     Color m_tagColor = 0;
@@ -184,8 +176,6 @@ private:
     ClipboardReader m_readClipboard;
     QList<KeptFormats> m_keptFormats;
     RichTextFont m_font;
-    // None for a new document, never loaded or saved.
-    std::optional<DocumentCodec::Encoding> m_encoding;
     bool m_loading = false;
     bool m_pastingRichText = false;
     bool m_inInputMethod = false;
