@@ -16,7 +16,7 @@ enum class Trigger { Paste, Settings };
 constexpr int kKeyV = 86;
 constexpr int kKeyInsert = 45;
 
-const TagColoring kColoring { 0, 0x0000FF, u"<>"_qs };
+const auto kColoring = std::make_shared<const TagRule>(0, 0x0000FF, u"<>"_qs);
 constexpr QByteArrayView kBlackAndRed = R"({\colortbl\red0\green0\blue0;\red255\green0\blue0;})";
 // "<b>" in kColoring.
 constexpr QByteArrayView kTagBody
@@ -40,7 +40,7 @@ Formats clipboardContent()
     return formats;
 }
 
-void runTrigger(Trigger trigger, int keyCode, const TagColoring &coloring)
+void runTrigger(Trigger trigger, int keyCode, const std::shared_ptr<const TagRule> &coloring)
 {
     if (trigger == Trigger::Paste)
         PasteTrigger(keyCode, coloring);
@@ -121,7 +121,7 @@ void TestConvertClipboard::triggers()
 
 void TestConvertClipboard::settingsRebuildsConvertedClipboardWithNewColors()
 {
-    const TagColoring blueOnGreen { 0xFF0000, 0x00FF00, u"<>"_qs };
+    const auto blueOnGreen = std::make_shared<const TagRule>(0xFF0000, 0x00FF00, u"<>"_qs);
     const QByteArray blueOnGreenRtf
         = expectedRtf(R"({\colortbl\red0\green0\blue255;\red0\green255\blue0;})", kTagBody);
 

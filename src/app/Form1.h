@@ -4,11 +4,12 @@
 #include "CommonDialog.h"
 #include "FileStamp.h"
 #include "NativePath.h"
-#include "TagColoring.h"
+#include "TagRule.h"
 
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Browser;
@@ -40,8 +41,9 @@ public:
     QString DocumentPath() const;
     void setDocumentPath(const NativePath &path);
 
-    // The colors and tag characters the coloring rule works with now.
-    TagColoring tagColoring() const { return { TextColor, TextTagColor, TextTag }; }
+    // The tag rule everything colors by, made from TextColor, TextTagColor
+    // and TextTag when the settings were last read.
+    const TagRule &tagColoring() const { return *m_tagRule; }
     void SetColor(const int &StartPoint, const int &EndPoint);
     void RecolorAll();
 
@@ -89,7 +91,6 @@ private:
     void Form_Unload(bool &Cancel);
     void RichTextBox1_Change();
     void RichTextBox1_KeyDown(int KeyCode, int Shift);
-    void RichTextBox1_KeyPress(char32_t KeyAscii);
 
     void openCommand();
     void saveAsCommand();
@@ -117,6 +118,7 @@ private:
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     qreal logicalDpi() const;
 
+    std::shared_ptr<const TagRule> m_tagRule;
     NativePath m_documentFile;
     // The document's file as zelk last read or wrote it.
     std::optional<FileStamp> m_documentStamp;

@@ -3,33 +3,33 @@
 #include "Clipboard.h"
 #include "RtfMake.h"
 
-void ConvertClipboard(const QString &text, const TagColoring &coloring)
+void ConvertClipboard(const QString &text, std::shared_ptr<const TagRule> rule)
 {
     // The RTF is made when a program asks for it, so the V key does not wait for it.
-    Clipboard::setTextAndRtf(text, [text, coloring] { return RtfMake(text, coloring); });
+    Clipboard::setTextAndRtf(text, [text, rule = std::move(rule)] { return RtfMake(text, *rule); });
 }
 
-void PasteTrigger(int keyCode, const TagColoring &coloring)
+void PasteTrigger(int keyCode, const std::shared_ptr<const TagRule> &rule)
 {
     if (keyCode != Qt::Key_V)
         return;
-    Clipboard::read(
-        QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
-        [&](const QMimeData *clipboard) { PasteTrigger(keyCode, clipboard, coloring); });
+    Clipboard::read(QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
+                    [&](const QMimeData *clipboard) { PasteTrigger(keyCode, clipboard, rule); });
 }
 
-void PasteTrigger(int keyCode, const QMimeData *clipboard, const TagColoring &coloring)
+void PasteTrigger(int keyCode, const QMimeData *clipboard,
+                  const std::shared_ptr<const TagRule> &rule)
 {
     if (keyCode == Qt::Key_V && RichTextMime::hasText(clipboard)
         && !RichTextMime::hasRtf(clipboard))
-        ConvertClipboard(RichTextMime::text(clipboard), coloring);
+        ConvertClipboard(RichTextMime::text(clipboard), rule);
 }
 
-void SettingsTrigger(const TagColoring &coloring)
+void SettingsTrigger(const std::shared_ptr<const TagRule> &rule)
 {
     Clipboard::read(QClipboard::Clipboard, RichTextMime::Need::Text,
                     [&](const QMimeData *clipboard) {
                         if (RichTextMime::hasText(clipboard))
-                            ConvertClipboard(RichTextMime::text(clipboard), coloring);
+                            ConvertClipboard(RichTextMime::text(clipboard), rule);
                     });
 }
