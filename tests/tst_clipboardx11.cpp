@@ -14,7 +14,7 @@ namespace {
 // Large transfers go in pieces between the two programs.
 constexpr int kTransferTimeout = 20000;
 
-const TagColoring kColoring { 0, 0x0000FF, u"<>"_qs };
+const auto kColoring = std::make_shared<const TagRule>(0, 0x0000FF, u"<>"_qs);
 constexpr QByteArrayView kBlackAndRed = R"({\colortbl\red0\green0\blue0;\red255\green0\blue0;})";
 
 QStringList xclipArguments(const QString &target, const QString &direction)

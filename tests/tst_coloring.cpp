@@ -1,10 +1,18 @@
 #include "ApplicationSetup.h"
 #include "ColoredForm.h"
 #include "Form1.h"
+#include "Form2.h"
+#include "ModalAnswers.h"
 #include "RichTextBox.h"
+#include "RichTextMime.h"
+#include "RtfMake.h"
 #include "TagSet.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -216,6 +224,40 @@ private slots:
         box.undo();
         QCOMPARE(box.Text(), u"<b>x"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T."_qs);
+    }
+
+    // The settings dialog's new tag characters and color reach every way of
+    // coloring at once: the text there, typed and committed text, the
+    // clipboard's conversion and what the paste of it brings.
+    void newSettingsReachEveryWayOfColoringAtOnce()
+    {
+        constexpr Color kGreen = 0x00FF00;
+        const auto form = m_program.start();
+        RichTextBox &box = *form->RichTextBox1;
+        QTest::keyClicks(&box, u"<a>"_qs);
+        ModalAnswers answers({ [&](QWidget *modal) {
+            auto *dialog = qobject_cast<Form2 *>(modal);
+            QVERIFY(dialog);
+            dialog->TagColor = kGreen;
+            dialog->Text1->setText(u"a"_qs);
+            QTest::mouseClick(dialog->Command3, Qt::LeftButton);
+        } });
+        form->Toolbar1_ButtonClick(4);
+        QVERIFY(answers.done());
+
+        QTest::keyClicks(&box, u"a<"_qs);
+        QInputMethodEvent composing(u"ba"_qs, {});
+        QCoreApplication::sendEvent(&box, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"ba"_qs);
+        QCoreApplication::sendEvent(&box, &commit);
+        QGuiApplication::clipboard()->setText(u"<ab"_qs);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(RichTextMime::rtf(QGuiApplication::clipboard()->mimeData()),
+                 RtfMake(u"<ab"_qs, { ColoredForm::kText, kGreen, u"a"_qs }));
+        QCOMPARE(box.Text(), u"<a>a<ba<ab"_qs);
+        QCOMPARE(colorPattern(box, ColoredForm::kText, kGreen), u".T.T..T.T."_qs);
     }
 };
 

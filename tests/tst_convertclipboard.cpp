@@ -13,7 +13,7 @@ using Formats = QMap<QString, QByteArray>;
 
 enum class Trigger { Paste, Settings };
 
-const TagColoring kColoring { 0, 0x0000FF, u"<>"_qs };
+const auto kColoring = std::make_shared<const TagRule>(0, 0x0000FF, u"<>"_qs);
 constexpr QByteArrayView kBlackAndRed = R"({\colortbl\red0\green0\blue0;\red255\green0\blue0;})";
 // "<b>" in kColoring.
 constexpr QByteArrayView kTagBody
@@ -37,7 +37,7 @@ Formats clipboardContent()
     return formats;
 }
 
-void runTrigger(Trigger trigger, const TagColoring &coloring)
+void runTrigger(Trigger trigger, const std::shared_ptr<const TagRule> &coloring)
 {
     if (trigger == Trigger::Paste)
         convertPlainClipboard(coloring);
@@ -111,7 +111,7 @@ void TestConvertClipboard::triggers()
 
 void TestConvertClipboard::settingsRebuildsConvertedClipboardWithNewColors()
 {
-    const TagColoring blueOnGreen { 0xFF0000, 0x00FF00, u"<>"_qs };
+    const auto blueOnGreen = std::make_shared<const TagRule>(0xFF0000, 0x00FF00, u"<>"_qs);
     const QByteArray blueOnGreenRtf
         = expectedRtf(R"({\colortbl\red0\green0\blue255;\red0\green255\blue0;})", kTagBody);
 

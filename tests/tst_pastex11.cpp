@@ -410,7 +410,7 @@ private slots:
     // of an owner that never hands its text over alone, without waiting.
     void conversionsLeaveABrokenOwnersClipboardAlone()
     {
-        const TagColoring coloring { kText, kTag, u"<>"_qs };
+        const auto coloring = std::make_shared<const TagRule>(kText, kTag, u"<>"_qs);
         const std::function<void()> conversions[] = { [&] { convertPlainClipboard(coloring); },
                                                       [&] {
                                                           reconvertClipboard(coloring);

@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "Cp932.h"
+#include "EditorColors.h"
 #include "FontSetting.h"
 #include "RichTextBox.h"
 #include "TagSet.h"
@@ -505,6 +506,39 @@ private slots:
         box.setSelColor(kGreen);
         QTest::keyClicks(&box, u"g"_qs);
         QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 12L), greenStyle);
+    }
+
+    // With a rule, nothing need answer KeyPress: a typed character takes its
+    // style from the rule, whatever the insertion color was, and leaves it
+    // as the insertion style for Enter and Tab.
+    void typedTextTakesTheTagRuleAndControlKeysTheLastStyle()
+    {
+        RichTextBox box;
+        box.setStyleColors(kText, kTag);
+        box.setTagRule(std::make_shared<const TagSet>(kTags));
+        box.setEolMode(QsciScintilla::EolUnix);
+        box.setSelColor(kGreen);
+
+        QTest::keyClicks(&box, u"a<"_qs);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClick(&box, Qt::Key_Tab);
+        QTest::keyClicks(&box, u"b"_qs);
+        QTest::keyClick(&box, Qt::Key_Tab);
+        box.setSelColor(kGreen);
+        QTest::keyClick(&box, Qt::Key_Tab);
+        QTest::keyClicks(&box, u"="_qs);
+        QCOMPARE(box.Text(), u"a<\n\tb\t\t="_qs);
+        QCOMPARE(colorPattern(box, kText, kTag), u".TTT..?T"_qs);
+
+        // A character typed over a selection styles the selection first, as
+        // setSelColor would: undo brings the text back by the rule, not in
+        // the selection's color.
+        box.selectAll();
+        box.setSelColor(kGreen);
+        QTest::keyClicks(&box, u"x"_qs);
+        box.undo();
+        QCOMPARE(box.Text(), u"a<\n\tb\t\t="_qs);
+        QCOMPARE(styles(box), tagRuleStyles(box.Text()));
     }
 
     void selColorRestylesTheSelection()

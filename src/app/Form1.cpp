@@ -106,7 +106,6 @@ Form1::Form1(QWidget *parent)
             Qt::QueuedConnection);
     connect(WebBrowser1, &Browser::filesDropped, this, &Form1::openDropped, Qt::QueuedConnection);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
-    connect(RichTextBox1, &RichTextBox::KeyPress, this, &Form1::RichTextBox1_KeyPress);
     RichTextBox1->setClipboardReader([](QClipboard::Mode mode, RichTextMime::Need need,
                                         const std::function<void(const QMimeData *)> &use) {
         const BusyCursor busy;
@@ -219,9 +218,9 @@ void Form1::readColorSettings()
     TextColor = StoredSettings::textColor();
     TextTagColor = StoredSettings::tagColor();
     TextTag = StoredSettings::tags();
+    m_tagRule = std::make_shared<const TagRule>(TextColor, TextTagColor, TextTag);
     RichTextBox1->setBackColor(StoredSettings::backColor());
-    RichTextBox1->setStyleColors(TextColor, TextTagColor);
-    ApplyTagRule(*RichTextBox1, tagColoring());
+    setEditorTagRule(*RichTextBox1, m_tagRule);
 }
 
 void Form1::resizeEvent(QResizeEvent *event)
@@ -250,8 +249,8 @@ void Form1::RecolorAll()
     ::RecolorAll(*RichTextBox1, tagColoring());
 }
 
-// What an input method commits takes the tag rule in the editor, as every
-// character that is not typed does.
+// The V key converts a clipboard of plain text to our RTF, so that the
+// paste that may follow brings the text in colored by the tag rule.
 void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
 {
     if (KeyCode != kVirtualKeyV)
@@ -261,22 +260,15 @@ void Form1::RichTextBox1_KeyDown(int KeyCode, int Shift)
     // converted. A typed v goes in first, and so do the keys after it while
     // the text is fetched.
     if (!(Shift & CtrlMask)) {
-        Clipboard::whenRead(this, QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
-                            [this](const QMimeData *clipboard) {
-                                convertPlainClipboard(clipboard, tagColoring());
-                            });
+        Clipboard::whenRead(
+            this, QClipboard::Clipboard, RichTextMime::Need::TextUnlessRtf,
+            [this](const QMimeData *clipboard) { convertPlainClipboard(clipboard, m_tagRule); });
         return;
     }
     // The paste follows at once, in order with the keys after it; the
     // conversion fetches the copied text, megabytes of it perhaps.
     const BusyCursor busy;
-    convertPlainClipboard(tagColoring());
-}
-
-void Form1::RichTextBox1_KeyPress(char32_t KeyAscii)
-{
-    if (const auto color = KeyPressColor(KeyAscii, tagColoring()))
-        RichTextBox1->setSelColor(*color);
+    convertPlainClipboard(m_tagRule);
 }
 
 void Form1::createShortcuts()
@@ -464,7 +456,7 @@ void Form1::settingsCommand()
         dialog.exec();
     }
     readColorSettings();
-    reconvertClipboard(tagColoring());
+    reconvertClipboard(m_tagRule);
     whileEditorHidden([this] { RecolorAll(); });
 }
 

@@ -3,11 +3,12 @@
 #include "Color.h"
 #include "CommonDialog.h"
 #include "NativePath.h"
-#include "TagColoring.h"
+#include "TagRule.h"
 
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class Browser;
 class Document;
@@ -40,8 +41,9 @@ public:
     // Where the document's state lives and changes are told (see Document).
     Document &document() const { return *m_document; }
 
-    // The colors and tag characters the coloring rule works with now.
-    TagColoring tagColoring() const { return { TextColor, TextTagColor, TextTag }; }
+    // The tag rule everything colors by, made from TextColor, TextTagColor
+    // and TextTag when the settings were last read.
+    const TagRule &tagColoring() const { return *m_tagRule; }
     void SetColor(const int &StartPoint, const int &EndPoint);
     void RecolorAll();
 
@@ -88,7 +90,6 @@ private:
     void Form_Resize();
     void Form_Unload(bool &Cancel);
     void RichTextBox1_KeyDown(int KeyCode, int Shift);
-    void RichTextBox1_KeyPress(char32_t KeyAscii);
 
     void openCommand();
     void saveAsCommand();
@@ -116,4 +117,5 @@ private:
     qreal logicalDpi() const;
 
     Document *m_document;
+    std::shared_ptr<const TagRule> m_tagRule;
 };

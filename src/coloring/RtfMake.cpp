@@ -1,7 +1,6 @@
 #include "RtfMake.h"
 
 #include "Cp932.h"
-#include "TagSet.h"
 
 #include <charconv>
 #include <cstring>
@@ -45,8 +44,9 @@ constexpr qsizetype kLongestRun = 40;
 class Writer
 {
 public:
-    explicit Writer(qsizetype expectedSize)
-        : m_buffer(expectedSize + kLongestRun, Qt::Uninitialized)
+    Writer(qsizetype expectedSize, const TagSet &tags)
+        : m_tags(tags)
+        , m_buffer(expectedSize + kLongestRun, Qt::Uninitialized)
         , m_cursor(m_buffer.data())
     {
     }
@@ -56,7 +56,8 @@ public:
         if (m_buffer.size() - size() < kLongestRun)
             grow();
     }
-    void writeRunStart(bool tag) { *this << (tag ? kTagRun : kTextRun); }
+    void writeTextRunStart() { *this << kTextRun; }
+    void writeRuleRunStart(char32_t ch) { *this << (m_tags.contains(ch) ? kTagRun : kTextRun); }
     bool matches() const { return true; }
     Writer &operator<<(QByteArrayView bytes)
     {
@@ -84,6 +85,7 @@ private:
         m_cursor = m_buffer.data() + used;
     }
 
+    const TagSet &m_tags;
     QByteArray m_buffer;
     char *m_cursor;
 };
@@ -99,14 +101,16 @@ public:
     }
 
     void makeRoomForRun() { }
-    // A run's color is the only byte that depends on the tag set.
-    void writeRunStart(bool)
+    // A run's color is the only byte that depends on the tag set: either
+    // color is ours.
+    void writeRuleRunStart(char32_t)
     {
         if (m_rest.startsWith(kTagRun))
             m_rest = m_rest.sliced(kTagRun.size());
         else
             *this << kTextRun;
     }
+    void writeTextRunStart() { writeRuleRunStart(0); }
     bool matches() const { return m_matches; }
     bool matchesAll() const { return m_matches && m_rest.isEmpty(); }
     Matcher &operator<<(QByteArrayView bytes)
@@ -131,12 +135,12 @@ void appendColor(QByteArray &out, Color color)
     out.append(';');
 }
 
-QByteArray header(const TagColoring &coloring)
+QByteArray header(Color textColor, Color tagColor)
 {
     QByteArray out = kFontTable;
     out.append(R"({\colortbl)");
-    appendColor(out, coloring.textColor);
-    appendColor(out, coloring.tagColor);
+    appendColor(out, textColor);
+    appendColor(out, tagColor);
     out.append('}');
     out.append(kLineBreaking);
     return out;
@@ -166,8 +170,7 @@ template<typename Out> void writeUnicodeEscape(Out &out, QStringView units)
 }
 
 // The run of the character ch that starts at position i of wData.
-template<typename Out>
-void writeRun(Out &out, const TagSet &tags, QStringView wData, qsizetype i, Character ch)
+template<typename Out> void writeRun(Out &out, QStringView wData, qsizetype i, Character ch)
 {
     out.makeRoomForRun();
     if (ch.value == '\r') {
@@ -177,12 +180,12 @@ void writeRun(Out &out, const TagSet &tags, QStringView wData, qsizetype i, Char
     const int bytes = Cp932::byteCount(ch.value);
     if (bytes == 2) {
         const quint16 code = Cp932::code(ch.value);
-        out.writeRunStart(false);
+        out.writeTextRunStart();
         writeHexByte(out, uchar(code >> 8));
         writeHexByte(out, uchar(code & 0xFF));
         return;
     }
-    out.writeRunStart(tags.contains(ch.value));
+    out.writeRuleRunStart(ch.value);
     if (bytes == 1)
         writeSingleByte(out, uchar(Cp932::code(ch.value)));
     else
@@ -193,13 +196,12 @@ void writeRun(Out &out, const TagSet &tags, QStringView wData, qsizetype i, Char
         out << kParagraphEnd;
 }
 
-template<typename Out> void writeDocument(Out &out, QStringView wData, const TagColoring &coloring)
+template<typename Out> void writeDocument(Out &out, QByteArrayView header, QStringView wData)
 {
-    const TagSet tags(coloring.textTag);
-    out << header(coloring);
+    out << header;
     for (qsizetype i = 0; i < wData.size() && out.matches();) {
         const Character ch = Character::at(wData, i);
-        writeRun(out, tags, wData, i, ch);
+        writeRun(out, wData, i, ch);
         i += ch.units;
     }
     out << '}';
@@ -207,16 +209,17 @@ template<typename Out> void writeDocument(Out &out, QStringView wData, const Tag
 
 } // namespace
 
-QByteArray RtfMake(QStringView wData, const TagColoring &coloring)
+QByteArray RtfMake(QStringView wData, const TagRule &rule)
 {
-    Writer out(header(coloring).size() + wData.size() * kBytesPerCharacter);
-    writeDocument(out, wData, coloring);
+    const QByteArray start = header(rule.textColor(), rule.tagColor());
+    Writer out(start.size() + wData.size() * kBytesPerCharacter, rule.tags());
+    writeDocument(out, start, wData);
     return out.take();
 }
 
-bool IsRtfMakeOf(QStringView wData, const TagColoring &coloring, QByteArrayView rtf)
+bool IsRtfMakeOf(QStringView wData, Color textColor, Color tagColor, QByteArrayView rtf)
 {
     Matcher matcher(rtf);
-    writeDocument(matcher, wData, coloring);
+    writeDocument(matcher, header(textColor, tagColor), wData);
     return matcher.matchesAll();
 }

@@ -27,5 +27,5 @@ bool isRuleColoredRtf(const QString &text, QByteArrayView rtf)
         return colorFromRgb(match.captured(first).toInt(), match.captured(first + 1).toInt(),
                             match.captured(first + 2).toInt());
     };
-    return IsRtfMakeOf(text, { color(1), color(4), QString() }, rtf);
+    return IsRtfMakeOf(text, color(1), color(4), rtf);
 }

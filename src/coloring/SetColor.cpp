@@ -2,34 +2,26 @@
 
 #include "RichTextBox.h"
 #include "RuleColoredRtf.h"
-#include "TagSet.h"
 
-#include <memory>
-
-void SetColor(RichTextBox &editor, const TagColoring &coloring, int StartPoint, int EndPoint)
+void SetColor(RichTextBox &editor, const TagRule &rule, int StartPoint, int EndPoint)
 {
     const int caret = editor.SelStart();
-    if (StartPoint <= EndPoint) {
-        const TagSet tags(coloring.textTag);
-        editor.restyleByRule(StartPoint, EndPoint + 1, tags, coloring.textColor, coloring.tagColor);
-    }
+    if (StartPoint <= EndPoint)
+        editor.restyleByRule(StartPoint, EndPoint + 1, rule.tags(), rule.textColor(),
+                             rule.tagColor());
     editor.setSelStart(caret);
 }
 
-void RecolorAll(RichTextBox &editor, const TagColoring &coloring)
+void RecolorAll(RichTextBox &editor, const TagRule &rule)
 {
-    SetColor(editor, coloring, 0, editor.TextLength());
+    SetColor(editor, rule, 0, editor.TextLength());
 }
 
-std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &coloring)
+void setEditorTagRule(RichTextBox &editor, const std::shared_ptr<const TagRule> &rule)
 {
-    if (KeyAscii < U' ')
-        return std::nullopt;
-    return TagSet(coloring.textTag).contains(KeyAscii) ? coloring.tagColor : coloring.textColor;
-}
-
-void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring)
-{
-    editor.setTagRule(std::make_shared<const TagSet>(coloring.textTag));
+    editor.setStyleColors(rule->textColor(), rule->tagColor());
+    // The tag characters are all the editor reads of the rule; they keep the
+    // whole of it alive.
+    editor.setTagRule(std::shared_ptr<const TagSet>(rule, &rule->tags()));
     editor.setRuleColoredRtf(isRuleColoredRtf);
 }

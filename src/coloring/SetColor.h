@@ -1,23 +1,20 @@
 #pragma once
 
-#include "TagColoring.h"
+#include "TagRule.h"
 
-#include <optional>
+#include <memory>
 
 class RichTextBox;
 
 // Colors the characters from StartPoint to EndPoint inclusive by the tag
 // rule, in one pass, and puts the caret back where it was (the selection is
 // then empty). A start after the end colors nothing. Recoloring is no edit.
-void SetColor(RichTextBox &editor, const TagColoring &coloring, int StartPoint, int EndPoint);
+void SetColor(RichTextBox &editor, const TagRule &rule, int StartPoint, int EndPoint);
 
 // SetColor over the whole text.
-void RecolorAll(RichTextBox &editor, const TagColoring &coloring);
+void RecolorAll(RichTextBox &editor, const TagRule &rule);
 
-// The color a typed character takes; none for a control character, which
-// leaves the insertion color.
-std::optional<Color> KeyPressColor(char32_t KeyAscii, const TagColoring &coloring);
-
-// Gives the editor the tag rule for every character that is not typed, and
-// the recognition of our own clipboard conversion, pasted from its plain text.
-void ApplyTagRule(RichTextBox &editor, const TagColoring &coloring);
+// Gives the editor the rule's colors and its tag characters, which every
+// character then takes, typed or not, and the recognition of our own
+// clipboard conversion, pasted from its plain text.
+void setEditorTagRule(RichTextBox &editor, const std::shared_ptr<const TagRule> &rule);

@@ -219,7 +219,8 @@ RichTextBox::RichTextBox(QWidget *parent)
     m_font.Size = QWidget::font().pointSizeF();
     applyFont();
     setBackColor(m_backColor);
-    setStyleColors(m_textColor, m_tagColor);
+    // Black until the settings give the rule's colors.
+    setStyleColors(0x000000, 0x000000);
 
     // QsciScintilla answers every caret move with the caret's column, counted
     // from its line's start, for cursorPositionChanged and brace matching:
@@ -286,8 +287,6 @@ QString RichTextBox::SelText() const
 
 void RichTextBox::setStyleColors(Color text, Color tag)
 {
-    m_textColor = text;
-    m_tagColor = tag;
     m_styles.setColors(text, tag);
     SendScintilla(SCI_SETCARETFORE, long(text));
     SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
@@ -312,7 +311,12 @@ void RichTextBox::setClipboardReader(ClipboardReader read)
 
 void RichTextBox::setSelColor(Color color)
 {
-    m_insertionStyle = m_styles.styleFor(color);
+    setInsertionStyle(m_styles.styleFor(color));
+}
+
+void RichTextBox::setInsertionStyle(int style)
+{
+    m_insertionStyle = style;
     m_styles.keep(m_insertionStyle);
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
@@ -771,6 +775,12 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
         const QString character = text.mid(i, ch.units);
         i += ch.units;
         emit KeyPress(ch.value);
+        // Straight from the rule, and as setSelColor would: a selection the
+        // character replaces takes its style first, so undo brings it back
+        // by the rule.
+        if (m_tags && ch.value >= U' ')
+            setInsertionStyle(m_tags->contains(ch.value) ? StyleTable::kTagStyle
+                                                         : StyleTable::kTextStyle);
         const QScopedValueRollback typing(m_typing, true);
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {

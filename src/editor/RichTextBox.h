@@ -19,11 +19,12 @@ class TagSet;
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
 // only our code styles the text. Each character carries a style, and each
 // style one color: style 0 the text color, style 1 the tag color (with
-// their twins 2 and 3 on long runs), further ones allocated on first use. Typed characters take the
-// insertion style; text that comes in any other way (an input method, a paste, a drop, undo and
-// redo) takes the tag rule, except pasted rich text, which keeps its formats, through undo and redo
-// too. Positions count UTF-16 code units, as QString does; a position inside a surrogate pair
-// stands for the start of the pair, except at the end of a selection, where it takes in the pair.
+// their twins 2 and 3 on long runs), further ones allocated on first use. Text takes the tag rule
+// whichever way it comes in (typed, an input method, a paste, a drop, undo and redo), except
+// pasted rich text, which keeps its formats, through undo and redo too; typed control characters
+// (Enter, Tab), and typed text while there is no rule, take the insertion style. Positions count
+// UTF-16 code units, as QString does; a position inside a surrogate pair stands for the start of
+// the pair, except at the end of a selection, where it takes in the pair.
 class RichTextBox : public QsciScintilla
 {
     Q_OBJECT
@@ -40,7 +41,8 @@ public:
     QString SelText() const;
 
     void setStyleColors(Color text, Color tag);
-    // Which characters are tag characters, for text that is not typed.
+    // Which characters are tag characters. A typed one makes the tag style
+    // the insertion style, any other typed character the text style.
     void setTagRule(std::shared_ptr<const TagSet> tags);
     // Recognises a rich text that only colors the plain text beside it by
     // the tag rule: such a paste takes the plain text and the rule.
@@ -53,8 +55,8 @@ public:
     using ClipboardReader = std::function<void(QClipboard::Mode mode, RichTextMime::Need need,
                                                const std::function<void(const QMimeData *)> &use)>;
     void setClipboardReader(ClipboardReader read);
-    // Restyles a non-empty selection; in every case it is also the color
-    // that the next inserted text takes.
+    // Restyles a non-empty selection; in every case the color becomes the
+    // insertion style, until a character typed by the rule changes it.
     void setSelColor(Color color);
     // Styles the characters of [start, end) by the tag rule, in one pass and
     // one hand-over to Scintilla: those in tags take tagColor, every other
@@ -138,6 +140,8 @@ private:
     // Hands styles over from start in one piece, each long run of the text
     // or tag style cut into short pieces that alternate with its twin.
     void applyStyles(long start, QByteArray styles);
+    // The style typed text takes; a non-empty selection takes it at once.
+    void setInsertionStyle(int style);
     // The text or tag style, or its twin, that a character typed at position
     // takes so that the piece before it stays short.
     int typedStyle(long position, int style) const;
@@ -166,8 +170,6 @@ private:
     QString lineEnding() const;
     QString withLineEnding(QString text) const;
 
-    Color m_textColor = 0;
-    Color m_tagColor = 0;
     Color m_backColor = 0xFFFFFF;
     StyleTable m_styles;
     int m_insertionStyle = 0;
