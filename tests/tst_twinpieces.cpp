@@ -160,9 +160,8 @@ private slots:
                 QByteArray cut = styles.first(length);
                 TwinPieces::cut(reinterpret_cast<const uchar *>(text.constData()), cut.data(),
                                 long(length));
-                QVERIFY2(
-                    cut == expected,
-                    qPrintable(
+                if (cut != expected)
+                    QFAIL(qPrintable(
                         u"seed %1, shift %2, length %3: %4"_qs.arg(seed).arg(shift).arg(length).arg(
                             firstDifference(cut, expected))));
             }
@@ -200,10 +199,10 @@ private slots:
                 const QByteArray expected = cutOneByOne(utf8, styles);
                 TwinPieces::cut(reinterpret_cast<const uchar *>(utf8.constData()), styles.data(),
                                 long(utf8.size()));
-                QVERIFY2(styles == expected,
-                         qPrintable(u"style %1, %2 bytes around: %3"_qs.arg(int(style))
-                                        .arg(around.size())
-                                        .arg(firstDifference(styles, expected))));
+                if (styles != expected)
+                    QFAIL(qPrintable(u"style %1, %2 bytes around: %3"_qs.arg(int(style))
+                                         .arg(around.size())
+                                         .arg(firstDifference(styles, expected))));
             }
         }
     }
