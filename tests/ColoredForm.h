@@ -5,6 +5,7 @@
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "TestSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,16 +16,15 @@
 class ColoredForm
 {
 public:
-    static constexpr Color kText = 0x000080;
-    static constexpr Color kTag = 0xFF0000;
+    static constexpr Color kText = TestSettings::kText;
+    static constexpr Color kTag = TestSettings::kTag;
 
     ColoredForm() { AppDir::setOverride(m_programDir.path()); }
     ~ColoredForm() { AppDir::setOverride({}); }
 
     std::unique_ptr<Form1> start(const QString &tags = u"<>/="_qs)
     {
-        return startWith("[TextColor]\r\ntxt=" + QByteArray::number(kText) + "\r\nTag="
-                         + QByteArray::number(kTag) + "\r\nTags=" + Cp932::encode(tags) + "\r\n");
+        return startWith(TestSettings::textColor(tags));
     }
 
     // The main window started from the settings file settings.

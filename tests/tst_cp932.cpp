@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
 #include <algorithm>
@@ -24,6 +25,72 @@ bool isDuplicateCode(int code)
     };
     return std::any_of(std::begin(ranges), std::end(ranges),
                        [&](auto r) { return code >= r.first && code <= r.second; });
+}
+
+// What Cp932::fromUtf8 and firstUnencodableInUtf8 give, a character at a
+// time through the table: the bytes, or the offset of the first character
+// it cannot hold or of the first bytes that start no UTF-8 character.
+struct Encoded
+{
+    std::optional<QByteArray> bytes;
+    std::optional<qsizetype> refused;
+};
+
+Encoded encodeOneByOne(QByteArrayView utf8)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < utf8.size();) {
+        const uchar lead = uchar(utf8[i]);
+        const int length = lead < 0x80     ? 1
+            : lead >= 0xC2 && lead <= 0xDF ? 2
+            : lead >= 0xE0 && lead <= 0xEF ? 3
+            : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                           : 0;
+        if (length == 0 || i + length > utf8.size())
+            return { std::nullopt, i };
+        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((uchar(utf8[i + k]) & 0xC0) != 0x80)
+                return { std::nullopt, i };
+            ch = ch << 6 | (uchar(utf8[i + k]) & 0x3F);
+        }
+        if ((length == 3 && ch < 0x800) || Cp932::byteCount(ch) == 0)
+            return { std::nullopt, i };
+        bytes += bytesOf(Cp932::code(ch));
+        i += length;
+    }
+    return { bytes, std::nullopt };
+}
+
+// UTF-8 of mostly kana and kanji, which are read two at a time, among what
+// breaks the pair: ASCII, half-width katakana (three bytes in UTF-8, one in
+// code page 932), two-byte characters, and now and then what it cannot hold
+// or what is no UTF-8.
+QByteArray randomUtf8(QRandomGenerator &random)
+{
+    static const QList<QByteArray> held = {
+        u"あ"_qs.toUtf8(),
+        u"漢"_qs.toUtf8(),
+        u"。"_qs.toUtf8(),
+        u"ｶ"_qs.toUtf8(),
+        u"§"_qs.toUtf8(),
+        u""_qs.toUtf8(),
+        "a",
+        "<p>",
+    };
+    static const QList<QByteArray> refused = {
+        u"한"_qs.toUtf8(),     u"é"_qs.toUtf8(), u"😀"_qs.toUtf8(),
+        u"\uFFFD"_qs.toUtf8(), "\x80",           "\xE3\x81",
+        "\xE0\x80\x80",        "\xED\xA0\x80",   "\xC0\xAF",
+    };
+    QByteArray utf8;
+    while (utf8.size() < 120) {
+        if (random.bounded(40) == 0)
+            utf8 += refused[random.bounded(refused.size())];
+        else
+            utf8 += held[random.bounded(held.size())].repeated(random.bounded(1, 6));
+    }
+    return utf8;
 }
 
 } // namespace
@@ -259,6 +326,27 @@ private slots:
 
         QCOMPARE(Cp932::fromUtf8(utf8), std::nullopt);
         QCOMPARE(Cp932::firstUnencodableInUtf8(utf8), std::optional(offset));
+    }
+
+    // Every prefix, so that a character is cut at the end, at eight offsets
+    // for the eight bytes that the pairs and the ASCII runs are read by.
+    void utf8IsWrittenAsOneByOne()
+    {
+        for (quint32 seed = 1; seed <= 200; ++seed) {
+            QRandomGenerator random(seed);
+            const QByteArray text = randomUtf8(random);
+            for (int shift = 0; shift < 8; ++shift) {
+                for (qsizetype length = 0; length <= text.size(); ++length) {
+                    const QByteArray utf8 = QByteArray(shift, 'a') + text.first(length);
+                    const Encoded expected = encodeOneByOne(utf8);
+                    const QString where
+                        = u"seed %1, shift %2, length %3"_qs.arg(seed).arg(shift).arg(length);
+                    QVERIFY2(Cp932::fromUtf8(utf8) == expected.bytes, qPrintable(where));
+                    QVERIFY2(Cp932::firstUnencodableInUtf8(utf8) == expected.refused,
+                             qPrintable(where));
+                }
+            }
+        }
     }
 
     void charactersItCannotHoldAreSaidSo_data()

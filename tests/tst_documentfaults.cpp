@@ -7,6 +7,8 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "RichTextBox.h"
+#include "SmallDisk.h"
+#include "TestSettings.h"
 #include "WindowSteps.h"
 
 #include <QDir>
@@ -22,8 +24,8 @@ using namespace WindowSteps;
 
 namespace {
 
-const QByteArray kSettings("[RtxtCaption]\r\nFontName=IPAGothic\r\nFontSize=10.5\r\n"
-                           "[TextColor]\r\ntxt=128\r\nTag=16711680\r\nTags=<>/=\r\n");
+const QByteArray kSettings
+    = "[RtxtCaption]\r\nFontName=IPAGothic\r\nFontSize=10.5\r\n" + TestSettings::textColor();
 
 const QString kFullDiskSettings
     = u"設定ファイル %1 に書き込めません: ディスクの空き容量が不足しています。 "
@@ -50,44 +52,6 @@ bool makeBadFile(const QString &kind, const QString &path)
     }
     return makeSpecialFile(kind, path);
 }
-
-// A tmpfs of 64 KiB, mounted while it lives: a disk that a test can fill.
-// Mounting needs root.
-class SmallDisk
-{
-public:
-    SmallDisk()
-        : m_mounted(m_mountPoint.isValid() && !AsNobody::bound()
-                    && QProcess::execute(u"mount"_qs,
-                                         { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs,
-                                           u"tmpfs"_qs, m_mountPoint.path() })
-                        == 0)
-    {
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_qs, { m_mountPoint.path() });
-    }
-
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_mountPoint.path(); }
-
-    // Fills what is left of the disk but room bytes.
-    bool fill(qint64 room = 0) const
-    {
-        QFile filler(path() + u"/filler"_qs);
-        if (!filler.open(QIODevice::Append | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(1024, 'x');
-        while (filler.write(block) > 0) { }
-        return filler.resize(filler.size() - room);
-    }
-
-private:
-    QTemporaryDir m_mountPoint;
-    bool m_mounted;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ProfileFile.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -43,51 +44,6 @@ std::optional<AppError> errorOf(const std::function<void()> &call)
 QString described(const QString &text, const QString &path)
 {
     return text + u" (%1)"_qs.arg(QDir::toNativeSeparators(path));
-}
-
-// A tmpfs of its own at a temporary folder, unmounted when it goes. Mounting
-// needs root: where it fails, mounted() is false and the test skips.
-class Tmpfs
-{
-public:
-    explicit Tmpfs(const QString &size)
-    {
-        m_mounted = m_point.isValid() && !AsNobody::bound()
-            && QProcess::execute(u"mount"_qs,
-                                 { u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size="_qs + size, u"tmpfs"_qs,
-                                   m_point.path() })
-                == 0;
-    }
-    ~Tmpfs()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_qs, { m_point.path() });
-    }
-    Tmpfs(const Tmpfs &) = delete;
-    Tmpfs &operator=(const Tmpfs &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_point.path(); }
-    QString filePath(const QString &name) const { return m_point.filePath(name); }
-    bool remountReadOnly() const
-    {
-        return QProcess::execute(u"mount"_qs, { u"-o"_qs, u"remount,ro"_qs, m_point.path() }) == 0;
-    }
-
-private:
-    QTemporaryDir m_point;
-    bool m_mounted = false;
-};
-
-// Fills the disk that holds path, then frees room bytes of it again.
-bool fillLeaving(const QString &path, qint64 room)
-{
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray block(1024, 'x');
-    while (filler.write(block) > 0) { }
-    return filler.size() >= room && filler.resize(filler.size() - room);
 }
 
 } // namespace
@@ -288,14 +244,14 @@ private slots:
     {
         QFETCH(int, size);
         QFETCH(int, room);
-        const Tmpfs disk(u"64k"_qs);
+        const SmallDisk disk;
         if (!disk.mounted())
             QSKIP("a small tmpfs cannot be mounted here (it needs root)");
         const QString page = disk.filePath(u"page.html"_qs);
         const QString settings = disk.filePath(u"zelk.ini"_qs);
         QVERIFY(writeFile(page, "<p>old</p>"));
         QVERIFY(writeFile(settings, "[S]\r\nk=v\r\n"));
-        QVERIFY(fillLeaving(disk.filePath(u"filler"_qs), room));
+        QVERIFY(disk.fill(room));
 
         RichTextBox box;
         box.setText(QString(size, u'a'));
@@ -315,7 +271,7 @@ private slots:
 
     void aReadOnlyDiskIsNotWritten()
     {
-        const Tmpfs disk(u"1m"_qs);
+        const SmallDisk disk(u"1m"_qs);
         if (!disk.mounted())
             QSKIP("a tmpfs cannot be mounted here (it needs root)");
         const QString page = disk.filePath(u"page.html"_qs);

@@ -9,6 +9,7 @@
 #include "Form2.h"
 #include "ModalAnswers.h"
 #include "RichTextBox.h"
+#include "TestSettings.h"
 #include "WindowSteps.h"
 
 #include <QDialogButtonBox>
@@ -35,16 +36,10 @@ using namespace WindowSteps;
 
 namespace {
 
-constexpr Color kText = 0x000080;
-constexpr Color kTag = 0xFF0000;
+using TestSettings::kTag;
+using TestSettings::kText;
 
-// The settings file is code page 932.
-const QByteArray kSettings = Cp932::encode(
-    u"[RtxtCaption]\r\nFontName=IPAGothic\r\nFontSize=10.5\r\nFontBold=False\r\n"
-    "FontItalic=False\r\nFontStrikethru=False\r\nFontUnderline=False\r\n"
-    "[DataFile]\r\nFilename=\r\n"
-    "[TextColor]\r\ntxt=128\r\nTag=16711680\r\nTags=<>/=\r\nBack=16777215\r\n"
-    "[Sys]\r\nFilter=HTML|*.htm;*.html|すべて|*.*\r\nTmpFileName=scratch.tmp\r\n"_qs);
+const QByteArray kSettings = TestSettings::whole();
 
 } // namespace
 

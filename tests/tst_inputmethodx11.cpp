@@ -4,6 +4,7 @@
 #include "EditorColors.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "TestSettings.h"
 #include "X11Steps.h"
 
 #include <QFile>
@@ -17,8 +18,8 @@
 using X11Steps::kTimeout;
 
 namespace {
-constexpr Color kText = 0x000000;
-constexpr Color kTag = 0x0000FF;
+using TestSettings::kTag;
+using TestSettings::kText;
 
 bool xdotool(const QStringList &arguments)
 {
@@ -44,8 +45,7 @@ private slots:
         QCOMPARE(qEnvironmentVariable("QT_IM_MODULE"), u"ibus"_qs);
         QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[TextColor]\r\ntxt=0\r\nTag=255\r\nTags=" + Cp932::encode(u"＜＞本"_qs)
-                  + "\r\n");
+        ini.write(TestSettings::textColor(u"＜＞本"_qs));
         ini.close();
         AppDir::setOverride(m_programDir.path());
     }

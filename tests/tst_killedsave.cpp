@@ -1,15 +1,19 @@
 #include "ProfileFile.h"
 #include "TestFiles.h"
 
-#include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QUrl>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A process killed while it saves leaves the old file whole, or the new one:
-// never a part, never nothing, and no temporary file of the save stays behind.
+// never a part, never nothing, and no temporary file of the save stays
+// behind once the new one is in place. The saving process is stopped at a
+// chosen point of its save, then killed there.
 class KilledSave : public QObject
 {
     Q_OBJECT
@@ -21,12 +25,13 @@ private slots:
 
 namespace {
 
-// A large document, so that a kill often lands in the middle of its save.
+enum class Left { Old, New };
+
 QByteArray documentBytes(QByteArrayView word)
 {
     QByteArray bytes;
     const QByteArray line = "<p>an " + word.toByteArray() + " line of the page</p>\r\n";
-    while (bytes.size() < 16 * 1024 * 1024)
+    while (bytes.size() < 1024 * 1024)
         bytes += line;
     return bytes;
 }
@@ -40,58 +45,156 @@ QByteArray settingsBytes()
     return bytes + "[Sys]\r\nTmpFileName=zelktmpfile.tmp\r\n";
 }
 
+// The state letter of /proc/<pid>/stat, after the program's name.
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFile(u"/proc/%1/stat"_qs.arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+// Whether the child stopped itself (save_stop) within the time a save takes.
+bool waitUntilStopped(QProcess &child)
+{
+    for (int wait = 0; wait < 6000; ++wait) {
+        if (processState(child.processId()) == 'T')
+            return true;
+        if (child.waitForFinished(10))
+            return false;
+    }
+    return false;
+}
+
+// The file at path, by its bytes, which need not be UTF-8.
+QByteArray readBytes(const QByteArray &path)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return file.readAll();
+}
+
+bool writeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        && file.write(bytes) == bytes.size();
+}
+
+QList<QByteArray> entriesOf(const QByteArray &folder)
+{
+    QList<QByteArray> entries;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name = entry->d_name;
+        if (name != "." && name != "..")
+            entries += name;
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 } // namespace
 
 void KilledSave::killedSaveLeavesAWholeFile_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("old");
-    QTest::addColumn<QList<QByteArray>>("saved");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<Left>("left");
 
-    QTest::newRow("document") << u"document"_qs << documentBytes("old")
-                              << QList<QByteArray> { documentBytes("new") };
     const QByteArray settings = settingsBytes();
-    QList<QByteArray> stored;
-    for (const QStringView value : { u"a.tmp", u"b.tmp" })
-        stored += *ProfileFile::writtenTo(settings, u"Sys", u"TmpFileName", value);
-    QTest::newRow("settings") << u"settings"_qs << settings << stored;
+    const QByteArray storedSettings
+        = *ProfileFile::writtenTo(settings, u"Sys", u"TmpFileName", u"a.tmp");
+    // A folder whose name is no UTF-8 takes the save by the name's bytes, our
+    // own write instead of QSaveFile's.
+    const struct
+    {
+        const char *name;
+        QString kind;
+        QByteArray folder;
+        QByteArray old;
+        QByteArray saved;
+    } saves[] = {
+        { "document", u"document"_qs, "page", documentBytes("old"), documentBytes("new") },
+        { "document by the name's bytes", u"document"_qs, "\x83y\x81[\x83W", documentBytes("old"),
+          documentBytes("new") },
+        { "settings", u"settings"_qs, "settings", settings, storedSettings },
+    };
+    const struct
+    {
+        const char *point;
+        Left left;
+    } points[] = {
+        // Before our flush: nothing written yet.
+        { "before-write", Left::Old },
+        // The bytes written, neither on disk nor committed.
+        { "after-write", Left::Old },
+        // On disk, not committed: the rename comes after the sync.
+        { "after-sync", Left::Old },
+        { "after-rename", Left::New },
+    };
+    for (const auto &save : saves) {
+        for (const auto &at : points) {
+            QTest::addRow("%s, %s", save.name, at.point)
+                << save.kind << save.folder << save.old << save.saved
+                << QString::fromLatin1(at.point) << at.left;
+        }
+    }
 }
 
 void KilledSave::killedSaveLeavesAWholeFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QByteArray, folder);
     QFETCH(QByteArray, old);
-    QFETCH(QList<QByteArray>, saved);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, point);
+    QFETCH(Left, left);
 
-    const QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString path = folder.filePath(u"page.html"_qs);
-    QVERIFY(writeFile(path, old));
-    QRandomGenerator random(kind.size());
-    for (int round = 0; round < 15; ++round) {
-        QProcess child;
-        child.start(QStringLiteral(ZELK_SAVE_LOOP), { kind, path });
-        QVERIFY2(child.waitForReadyRead(60000), child.readAllStandardError().constData());
-        QCOMPARE(child.readLine(), QByteArray("ready\n"));
-        // Anywhere within the first saves, each kill at its own moment.
-        QThread::msleep(random.bounded(400));
-        child.kill();
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QByteArray folderPath = QFile::encodeName(top.path()) + '/' + folder;
+    QCOMPARE(::mkdir(folderPath.constData(), 0700), 0);
+    const QByteArray path = folderPath + "/page.html";
+    QVERIFY(writeBytes(path, old));
 
-        const QByteArray now = readFile(path);
-        QVERIFY2(
-            now == old || saved.contains(now),
-            qPrintable(u"round %1: %2 bytes, neither old nor saved"_qs.arg(round).arg(now.size())));
-        // A kill between QSaveFile's link and rename can leave its named
-        // temporary beside the file (no process is left to remove it); the
-        // file itself is never replaced by it, and nothing else appears.
-        QStringList entries
-            = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QVERIFY(entries.removeOne(u"page.html"_qs));
-        for (const QString &left : std::as_const(entries))
-            QVERIFY2(left.startsWith(u"page.html."_qs), qPrintable(left));
-    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(ZELK_SAVE_STOP));
+    environment.insert(u"ZELK_STOP_AT"_qs, point);
+    child.setProcessEnvironment(environment);
+    // As a file: URL, whose escapes carry any bytes of the name.
+    const QString url = QString::fromLatin1("file://" + path.toPercentEncoding("/"));
+    child.start(QStringLiteral(ZELK_SAVE_ONCE), { kind, url });
+    QVERIFY(child.waitForStarted());
+    QVERIFY2(waitUntilStopped(child),
+             qPrintable(u"the save never stopped at %1: %2"_qs.arg(
+                 point, QString::fromLocal8Bit(child.readAllStandardError()))));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const QByteArray now = readBytes(path);
+    const QByteArray &expected = left == Left::Old ? old : saved;
+    QVERIFY2(now == expected,
+             qPrintable(u"%1 bytes, not the %2 file"_qs.arg(now.size())
+                            .arg(left == Left::Old ? u"old"_qs : u"new"_qs)));
+    // Killed before the commit, the save's temporary file may stay beside the
+    // file (no process is left to remove it); nothing else appears, and
+    // nothing is left once the new file is in place.
+    QList<QByteArray> entries = entriesOf(folderPath);
+    QVERIFY(entries.removeOne("page.html"));
+    if (left == Left::New)
+        QCOMPARE(entries, QList<QByteArray>());
+    for (const QByteArray &rest : std::as_const(entries))
+        QVERIFY2(rest.startsWith("page.html."), rest.constData());
 }
 
 QTEST_GUILESS_MAIN(KilledSave)

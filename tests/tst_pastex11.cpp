@@ -6,6 +6,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "RichTextBox.h"
+#include "TestSettings.h"
 #include "X11Steps.h"
 
 #include <QApplication>
@@ -29,8 +30,8 @@
 using namespace X11Steps;
 
 namespace {
-constexpr Color kText = 0x000000;
-constexpr Color kTag = 0x0000FF;
+using TestSettings::kTag;
+using TestSettings::kText;
 
 // xclip holding text on the clipboard, then stopped, as a hung program
 // would be: it goes on owning the clipboard and answers nothing.
@@ -198,7 +199,7 @@ private slots:
         QVERIFY(m_programDir.isValid());
         QFile ini(m_programDir.filePath(u"zelk.ini"_qs));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[TextColor]\r\ntxt=0\r\nTag=255\r\nTags=<>/\r\n");
+        ini.write(TestSettings::textColor(u"<>/"_qs));
         ini.close();
         AppDir::setOverride(m_programDir.path());
     }

@@ -4,6 +4,7 @@
 #include "FontSetting.h"
 #include "RichTextBox.h"
 #include "TagSet.h"
+#include "TestSettings.h"
 #include "Twips.h"
 
 #include <QClipboard>
@@ -17,10 +18,10 @@
 
 namespace {
 
-constexpr Color kText = 0x000000;
-constexpr Color kTag = 0xFF0000;
+using TestSettings::kTag;
+using TestSettings::kTags;
+using TestSettings::kText;
 constexpr Color kGreen = 0x00FF00;
-const QString kTags = u"<>/="_qs;
 
 QString documentPath(const QString &name)
 {
@@ -690,6 +691,7 @@ private slots:
     void longRunsFollowColorAndFontChanges()
     {
         RichTextBox box;
+        box.setStyleColors(kText, kTag);
         box.setText(QString(300, u'a') + u"<"_qs + QString(300, u'あ'));
         box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
         box.setStyleColors(kGreen, kTag);

@@ -3,6 +3,7 @@
 #include "CodePoint.h"
 #include "Cp1252.h"
 #include "Cp932.h"
+#include "RtfKeywords.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -28,214 +29,8 @@ constexpr char16_t kIcuSubstitute = 0x1A;
 
 enum class Destination : quint8 { Text, Skip, FontTable, ColorTable };
 
-enum class Action : quint8 {
-    Unknown,
-    FontTable,
-    ColorTable,
-    SkipGroup,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Strike,
-    Plain,
-    Font,
-    FontSize,
-    ColorIndex,
-    LatinScript,
-    ComplexScript,
-    DoubleByteScript,
-    AssociatedFont,
-    AssociatedFontSize,
-    AssociatedBold,
-    AssociatedItalic,
-    Red,
-    Green,
-    Blue,
-    FontCharset,
-    FontCodePage,
-    DefaultFont,
-    DocumentCodePage,
-    AnsiCodePage,
-    Unicode,
-    UnicodeSkip,
-    Binary,
-    Character,
-};
-
-struct Keyword
-{
-    Action action = Action::Unknown;
-    // The character of Action::Character, or the code page of
-    // Action::DocumentCodePage.
-    char16_t value = 0;
-};
-
-// Looked up once per control word, millions of times for a large paste: a
-// small open-addressing table over a cheap hash does it in a few
-// nanoseconds, several times faster than a general-purpose hash.
-class KeywordTable
-{
-public:
-    void insert(const char *name, Keyword keyword)
-    {
-        const QByteArrayView key(name);
-        quint32 i = hash(key) & kMask;
-        while (!m_slots[i].name.isEmpty())
-            i = (i + 1) & kMask;
-        m_slots[i] = { key, keyword };
-    }
-
-    Keyword value(QByteArrayView name) const
-    {
-        for (quint32 i = hash(name) & kMask;; i = (i + 1) & kMask) {
-            const Slot &slot = m_slots[i];
-            if (slot.name.isEmpty())
-                return {};
-            if (slot.name.size() == name.size()
-                && std::memcmp(slot.name.data(), name.data(), name.size()) == 0)
-                return slot.keyword;
-        }
-    }
-
-private:
-    static constexpr quint32 kSize = 512; // well over twice the keywords
-    static constexpr quint32 kMask = kSize - 1;
-
-    struct Slot
-    {
-        QByteArrayView name;
-        Keyword keyword;
-    };
-
-    static quint32 hash(QByteArrayView name)
-    {
-        quint32 h = 2166136261u; // FNV-1a
-        for (const char c : name)
-            h = (h ^ uchar(c)) * 16777619u;
-        return h;
-    }
-
-    std::array<Slot, kSize> m_slots {};
-};
-
-const KeywordTable &keywords()
-{
-    static const KeywordTable table = [] {
-        KeywordTable t;
-        for (const char *name : { "stylesheet",
-                                  "info",
-                                  "pict",
-                                  "object",
-                                  "header",
-                                  "headerl",
-                                  "headerr",
-                                  "headerf",
-                                  "footer",
-                                  "footerl",
-                                  "footerr",
-                                  "footerf",
-                                  "footnote",
-                                  "fldinst",
-                                  "listtable",
-                                  "listoverridetable",
-                                  "rsidtbl",
-                                  "generator",
-                                  "xmlnstbl",
-                                  "themedata",
-                                  "colorschememapping",
-                                  "datastore",
-                                  "latentstyles",
-                                  "filetbl",
-                                  "revtbl",
-                                  "pgdsctbl",
-                                  "annotation",
-                                  "atnid",
-                                  "atnauthor",
-                                  "atndate",
-                                  "atnref",
-                                  "bkmkstart",
-                                  "bkmkend",
-                                  "template",
-                                  "docvar",
-                                  "userprops",
-                                  "nonshppict",
-                                  "xe",
-                                  "tc",
-                                  "txe",
-                                  "rxe",
-                                  "pn",
-                                  "pntxta",
-                                  "pntxtb",
-                                  "ftnsep",
-                                  "ftnsepc",
-                                  "ftncn",
-                                  "aftnsep",
-                                  "aftnsepc",
-                                  "aftncn",
-                                  "falt",
-                                  "panose",
-                                  "fontemb",
-                                  "fontfile",
-                                  "objdata",
-                                  "passwordhash" })
-            t.insert(name, { Action::SkipGroup });
-        for (const char *name : { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhair",
-                                  "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd",
-                                  "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
-            t.insert(name, { Action::Underline });
-        for (const char *name : { "par", "line", "sect", "page", "row", "nestrow" })
-            t.insert(name, { Action::Character, u'\n' });
-        for (const char *name : { "tab", "cell", "nestcell" })
-            t.insert(name, { Action::Character, u'\t' });
-        t.insert("fonttbl", { Action::FontTable });
-        t.insert("colortbl", { Action::ColorTable });
-        t.insert("b", { Action::Bold });
-        t.insert("i", { Action::Italic });
-        t.insert("ulnone", { Action::UnderlineNone });
-        t.insert("strike", { Action::Strike });
-        t.insert("striked", { Action::Strike });
-        t.insert("plain", { Action::Plain });
-        t.insert("f", { Action::Font });
-        t.insert("fs", { Action::FontSize });
-        t.insert("loch", { Action::LatinScript });
-        t.insert("hich", { Action::LatinScript });
-        t.insert("ltrch", { Action::LatinScript });
-        t.insert("rtlch", { Action::ComplexScript });
-        t.insert("dbch", { Action::DoubleByteScript });
-        t.insert("af", { Action::AssociatedFont });
-        t.insert("afs", { Action::AssociatedFontSize });
-        t.insert("ab", { Action::AssociatedBold });
-        t.insert("ai", { Action::AssociatedItalic });
-        t.insert("cf", { Action::ColorIndex });
-        t.insert("red", { Action::Red });
-        t.insert("green", { Action::Green });
-        t.insert("blue", { Action::Blue });
-        t.insert("fcharset", { Action::FontCharset });
-        t.insert("cpg", { Action::FontCodePage });
-        t.insert("deff", { Action::DefaultFont });
-        t.insert("ansi", { Action::DocumentCodePage, 1252 });
-        t.insert("mac", { Action::DocumentCodePage, 10000 });
-        t.insert("pc", { Action::DocumentCodePage, 437 });
-        t.insert("pca", { Action::DocumentCodePage, 850 });
-        t.insert("ansicpg", { Action::AnsiCodePage });
-        t.insert("u", { Action::Unicode });
-        t.insert("uc", { Action::UnicodeSkip });
-        t.insert("bin", { Action::Binary });
-        t.insert("emdash", { Action::Character, u'\u2014' });
-        t.insert("endash", { Action::Character, u'\u2013' });
-        t.insert("emspace", { Action::Character, u'\u2003' });
-        t.insert("enspace", { Action::Character, u'\u2002' });
-        t.insert("qmspace", { Action::Character, u'\u2005' });
-        t.insert("bullet", { Action::Character, u'\u2022' });
-        t.insert("lquote", { Action::Character, u'\u2018' });
-        t.insert("rquote", { Action::Character, u'\u2019' });
-        t.insert("ldblquote", { Action::Character, u'\u201C' });
-        t.insert("rdblquote", { Action::Character, u'\u201D' });
-        return t;
-    }();
-    return table;
-}
+using Action = RtfKeywords::Action;
+using Keyword = RtfKeywords::Keyword;
 
 bool isLetter(uchar c)
 {
@@ -782,7 +577,7 @@ void Parser::readControlWord()
     m_skip = 0;
     m_formatChanged = true;
     if (name.size() <= kMaxKeywordLength)
-        apply(keywords().value(name), hasParameter, int(negative ? -value : value));
+        apply(RtfKeywords::find(name), hasParameter, int(negative ? -value : value));
 }
 
 // An escape with fewer than two hex digits is dropped, with its digit.
