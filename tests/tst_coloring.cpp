@@ -2,6 +2,7 @@
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "ScintillaCalls.h"
 #include "TagSet.h"
 
 #include <QInputMethodEvent>
@@ -115,10 +116,10 @@ private slots:
         QCOMPARE(form->TextColor, text);
         QCOMPARE(form->TextTagColor, tag);
         QCOMPARE(form->RichTextBox1->BackColor(), back);
-        const RichTextBox &box = *form->RichTextBox1;
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0L)), text);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 1L)), tag);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0L)), back);
+        const ScintillaCalls sci(*form->RichTextBox1);
+        QCOMPARE(sci.styleFore(0), text);
+        QCOMPARE(sci.styleFore(1), tag);
+        QCOMPARE(sci.styleBack(0), back);
     }
 
     void recoloringKeepsTheCaretAndIsNoEdit()
@@ -126,8 +127,8 @@ private slots:
         const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<p>abc</p>"_qs);
-        box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        ScintillaCalls(box).emptyUndoBuffer();
+        ScintillaCalls(box).setSavePoint();
         box.setSelStart(4);
         box.setSelLength(2);
         QSignalSpy changes(&box, &RichTextBox::Change);
