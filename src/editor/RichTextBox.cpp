@@ -82,8 +82,8 @@ RichTextBox::RichTextBox(QWidget *parent)
     // a key or End waits for. The slot is QScintilla's own, named: an update
     // that renames it must not go unnoticed.
     if (!disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int))))
-        qCritical("RichTextBox: QsciScintilla::handleUpdateUI is not there to disconnect; "
-                  "every caret move counts its column");
+        qWarning("RichTextBox: QsciScintilla::handleUpdateUI is not there to disconnect; "
+                 "every caret move counts its column");
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     FontWarmUp::afterFirstPaint(*this, m_font);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
