@@ -58,8 +58,7 @@ public:
     using ClipboardReader = RichPaste::ClipboardReader;
     void setClipboardReader(ClipboardReader read);
     // Restyles a non-empty selection; in every case it is also the color
-    // that characters typed next take (text that comes in any other way
-    // takes the tag rule).
+    // of the characters typed next (only typed text takes it).
     void setSelColor(Color color);
     // Styles the characters of [start, end) by the tag rule, in one pass and
     // one hand-over to Scintilla: those in tags take tagColor, every other
