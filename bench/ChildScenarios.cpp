@@ -8,6 +8,7 @@
 #include "PaintWatch.h"
 #include "RichTextBox.h"
 #include "SamplePage.h"
+#include "ScintillaCalls.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -33,8 +34,9 @@ QString readPage(const QString &path)
 
 void clearDocument(QsciScintilla &editor)
 {
-    editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    const ScintillaCalls sci(editor);
+    sci.clearAll();
+    sci.emptyUndoBuffer();
     QCoreApplication::processEvents();
 }
 

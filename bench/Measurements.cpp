@@ -10,6 +10,7 @@
 #include "RichTextMime.h"
 #include "RtfMake.h"
 #include "SamplePage.h"
+#include "ScintillaCalls.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -50,12 +51,12 @@ constexpr int kChildTimeoutMs = 600'000;
 
 long byteLength(const QsciScintilla &editor)
 {
-    return editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    return ScintillaCalls(editor).length();
 }
 
 int styleAt(const QsciScintilla &editor, long position)
 {
-    return int(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position));
+    return ScintillaCalls(editor).styleAt(position);
 }
 
 // The text or tag style a character shows, its twin counted as itself.
@@ -66,8 +67,7 @@ int ruleStyleAt(const QsciScintilla &editor, long position)
 
 Color colorAt(const QsciScintilla &editor, long position)
 {
-    return Color(
-        editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, long(styleAt(editor, position))));
+    return ScintillaCalls(editor).styleFore(styleAt(editor, position));
 }
 
 QByteArray styleBytes(const QsciScintilla &editor)
@@ -81,9 +81,7 @@ QByteArray styleBytes(const QsciScintilla &editor)
 
 QByteArray textBytes(const QsciScintilla &editor)
 {
-    return QByteArray(reinterpret_cast<const char *>(
-                          editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
-                      byteLength(editor));
+    return QByteArray(ScintillaCalls(editor).characterPointer(), byteLength(editor));
 }
 
 long bytesInColor(const QsciScintilla &editor, Color color)
@@ -108,17 +106,17 @@ long tagBytes(const QString &text, const QString &tags)
 
 void clearDocument(QsciScintilla &editor)
 {
-    editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    const ScintillaCalls sci(editor);
+    sci.clearAll();
+    sci.emptyUndoBuffer();
     QCoreApplication::processEvents();
 }
 
 void handOver(QsciScintilla &editor, const QByteArray &utf8, const QByteArray &styles)
 {
-    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, long(utf8.size()), utf8.constData());
-    editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0xFFL);
-    editor.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(styles.size()),
-                         styles.constData());
+    const ScintillaCalls sci(editor);
+    sci.appendText(utf8);
+    sci.setStyles(0, styles.constData(), long(styles.size()));
 }
 
 void addWarnings(ResultTable &table, const ChildProcess::Result &result, const QString &what)
@@ -221,17 +219,16 @@ void Measurements::recolorAll()
     Timings ours;
     Timings lexer;
     Timings floor;
+    const ScintillaCalls ourCalls(editor);
+    const ScintillaCalls lexedCalls(lexed);
     for (int run = 0; run < kRecolorRuns; ++run) {
-        editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
+        ourCalls.clearDocumentStyle();
         ours.time([&] { m_form->RecolorAll(); });
-        lexed.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
-        lexer.time([&] { lexed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
-        editor.SendScintilla(QsciScintillaBase::SCI_CLEARDOCUMENTSTYLE);
-        floor.time([&] {
-            editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0xFFL);
-            editor.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(precomputed.size()),
-                                 precomputed.constData());
-        });
+        lexedCalls.clearDocumentStyle();
+        lexer.time([&] { lexedCalls.colourise(0, -1); });
+        ourCalls.clearDocumentStyle();
+        floor.time(
+            [&] { ourCalls.setStyles(0, precomputed.constData(), long(precomputed.size())); });
     }
     m_form->RecolorAll();
     if (bytesInColor(editor, m_form->TextTagColor) != tagBytes(m_page1.text, m_form->TextTag))
@@ -264,7 +261,7 @@ double Measurements::loadUntilPainted(const Page &page, double goalMs, double fl
     const QByteArray styles = styleBytes(editor);
     QsciScintilla bare;
     configurePeer(bare);
-    bare.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, 1UL, long(m_form->TextTagColor));
+    ScintillaCalls(bare).setStyleFore(1, m_form->TextTagColor);
 
     PaintWatch watch(editor);
     PaintWatch bareWatch(bare);
@@ -438,12 +435,12 @@ void Measurements::configurePeer(QsciScintilla &peer) const
 {
     const RichTextFont font = m_form->RichTextBox1->Font();
     peer.setUtf8(true);
-    peer.SendScintilla(QsciScintillaBase::SCI_SETMARGINS, 0L);
-    peer.SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, QsciScintillaBase::STYLE_DEFAULT,
-                       font.Name.toUtf8().constData());
-    peer.SendScintilla(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL,
-                       QsciScintillaBase::STYLE_DEFAULT,
-                       long(qRound(font.Size * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER))));
+    const ScintillaCalls sci(peer);
+    sci.setMarginCount(0);
+    sci.setStyleFont(QsciScintillaBase::STYLE_DEFAULT, font.Name.toUtf8());
+    sci.setStyleSizeFractional(
+        QsciScintillaBase::STYLE_DEFAULT,
+        long(qRound(font.Size * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER))));
     peer.resize(m_form->RichTextBox1->size());
     peer.show();
     if (!QTest::qWaitForWindowExposed(&peer))
@@ -511,7 +508,7 @@ double Measurements::keyPresses(const Page &page, const std::array<double, 3> &g
     loadAndRecolor(page);
     QsciScintilla peer;
     configurePeer(peer);
-    peer.SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+    ScintillaCalls(peer).styleClearAll();
     peer.setText(page.text);
 
     const QString places[] = { u"start"_qs, u"middle"_qs, u"end"_qs };
@@ -547,8 +544,7 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
 {
     RichTextBox &editor = *m_form->RichTextBox1;
     editor.setSelStart(position);
-    peer.SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
-                       editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    ScintillaCalls(peer).gotoPos(ScintillaCalls(editor).currentPos());
     QCoreApplication::processEvents();
 
     // The same key to both editors in turn; text and tag characters
@@ -572,9 +568,10 @@ Measurements::KeyResult Measurements::keyPressesAt(QsciScintilla &peer, int posi
     if (oursPainted.missed() || peerPainted.missed())
         m_table.addWarning(u"a key press was not painted"_qs);
 
-    const long caret = editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const ScintillaCalls sci(editor);
+    const long caret = sci.currentPos();
     const auto charAt = [&](long at) {
-        return editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, at);
+        return sci.charAt(at);
     };
     if (charAt(caret - 1) != '<' || ruleStyleAt(editor, caret - 1) != 1 || charAt(caret - 2) != 'a'
         || ruleStyleAt(editor, caret - 2) != 0)

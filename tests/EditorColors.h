@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "RichTextBox.h"
+#include "ScintillaCalls.h"
 
 #include <QString>
 
@@ -11,11 +12,10 @@
 inline QString colorPattern(const RichTextBox &box, Color textColor, Color tagColor)
 {
     QString pattern;
-    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
-        // Scintilla answers a style above 127 as a negative char.
-        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i) & 0xFF;
-        const auto fore = Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style));
+    const ScintillaCalls sci(box);
+    const long length = sci.length();
+    for (long i = 0; i < length; i = sci.positionAfter(i)) {
+        const Color fore = sci.styleFore(sci.styleAt(i));
         pattern += fore == tagColor ? u'T' : fore == textColor ? u'.' : u'?';
     }
     return pattern;

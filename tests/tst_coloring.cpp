@@ -6,6 +6,7 @@
 #include "RichTextBox.h"
 #include "RichTextMime.h"
 #include "RtfMake.h"
+#include "ScintillaCalls.h"
 #include "TagSet.h"
 
 #include <QClipboard>
@@ -123,10 +124,10 @@ private slots:
         QCOMPARE(form->TextColor, text);
         QCOMPARE(form->TextTagColor, tag);
         QCOMPARE(form->RichTextBox1->BackColor(), back);
-        const RichTextBox &box = *form->RichTextBox1;
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0L)), text);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 1L)), tag);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0L)), back);
+        const ScintillaCalls sci(*form->RichTextBox1);
+        QCOMPARE(sci.styleFore(0), text);
+        QCOMPARE(sci.styleFore(1), tag);
+        QCOMPARE(sci.styleBack(0), back);
     }
 
     void recoloringKeepsTheCaretAndIsNoEdit()
@@ -134,8 +135,8 @@ private slots:
         const auto form = m_program.start();
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<p>abc</p>"_qs);
-        box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        ScintillaCalls(box).emptyUndoBuffer();
+        ScintillaCalls(box).setSavePoint();
         box.setSelStart(4);
         box.setSelLength(2);
         QSignalSpy changes(&box, &RichTextBox::Change);

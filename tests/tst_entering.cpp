@@ -2,6 +2,7 @@
 #include "ColoredForm.h"
 #include "Form1.h"
 #include "RichTextBox.h"
+#include "ScintillaCalls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -130,15 +131,14 @@ QStringList fontsOtherThanTheEditors(const RichTextBox &box)
     QStringList others;
     const QString name = box.Font().Name;
     const long size = qRound(box.Font().Size * 100);
-    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
-        const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i) & 0xFF;
-        char font[256] = {};
-        box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, font);
-        const long points = box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
-        if (QString::fromUtf8(font) != name || points != size)
-            others
-                << u"%1 at %2: %3 %4"_qs.arg(style).arg(i).arg(QString::fromUtf8(font)).arg(points);
+    const ScintillaCalls sci(box);
+    const long length = sci.length();
+    for (long i = 0; i < length; i = sci.positionAfter(i)) {
+        const int style = sci.styleAt(i);
+        const QString font = QString::fromUtf8(sci.styleFont(style));
+        const long points = sci.styleSizeFractional(style);
+        if (font != name || points != size)
+            others << u"%1 at %2: %3 %4"_qs.arg(style).arg(i).arg(font).arg(points);
     }
     return others;
 }
@@ -205,7 +205,7 @@ private slots:
         // Typing first leaves the tag color as the insertion color; the
         // undo steps that follow are all the text's.
         QTest::keyClicks(&box, u"<"_qs);
-        box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        ScintillaCalls(box).emptyUndoBuffer();
 
         enter(box, way, text);
 

@@ -5,6 +5,8 @@
 #include "RichTextBox.h"
 #include "RtfMake.h"
 #include "RtfReader.h"
+#include "ScintillaCalls.h"
+#include "Strikethrough.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -27,17 +29,14 @@ long bytePositionOf(const RichTextBox &box, const QString &text)
     return utf8.indexOf(text.toUtf8());
 }
 
-// Scintilla answers a style above 127 as a negative char.
-long styleAt(const RichTextBox &box, long position)
+int styleAt(const RichTextBox &box, long position)
 {
-    return box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position) & 0xFF;
+    return ScintillaCalls(box).styleAt(position);
 }
 
-QString styleFont(const RichTextBox &box, long style)
+QString styleFont(const RichTextBox &box, int style)
 {
-    char name[256] = {};
-    box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name);
-    return QString::fromUtf8(name);
+    return QString::fromUtf8(ScintillaCalls(box).styleFont(style));
 }
 
 void offer(const QString &text, const QByteArray &rtf)
@@ -53,14 +52,13 @@ void offer(const QString &text, const QByteArray &rtf)
 QStringList formats(const RichTextBox &box)
 {
     QStringList result;
-    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    for (long i = 0; i < length; i = box.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, i)) {
-        const long style = styleAt(box, i);
-        result << u"%1 %2 %3 %4"_qs
-                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style))
+    const ScintillaCalls sci(box);
+    for (long i = 0; i < sci.length(); i = sci.positionAfter(i)) {
+        const int style = sci.styleAt(i);
+        result << u"%1 %2 %3 %4"_qs.arg(sci.styleFore(style))
                       .arg(styleFont(box, style))
-                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style))
-                      .arg(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style));
+                      .arg(sci.styleSizeFractional(style))
+                      .arg(int(sci.styleBold(style)));
     }
     return result;
 }
@@ -110,9 +108,9 @@ private:
 QList<Color> foreColors(const RichTextBox &box)
 {
     QList<Color> result;
-    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    for (long i = 0; i < length; ++i)
-        result << Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, styleAt(box, i)));
+    const ScintillaCalls sci(box);
+    for (long i = 0; i < sci.length(); ++i)
+        result << sci.styleFore(sci.styleAt(i));
     return result;
 }
 } // namespace
@@ -144,9 +142,9 @@ private slots:
         QCOMPARE(box.Text(), u"<p>あ\r\n</p>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T..TT.T"_qs);
         // The editor font, as typed text has it.
-        for (const long style : { styleAt(box, 0), styleAt(box, 1) }) {
+        for (const int style : { styleAt(box, 0), styleAt(box, 1) }) {
             QCOMPARE(styleFont(box, style), box.Font().Name);
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
+            QCOMPARE(ScintillaCalls(box).styleSizeFractional(style),
                      long(qRound(box.Font().Size * 100)));
         }
         QVERIFY(readClipboard().hasRtf);
@@ -227,22 +225,17 @@ private slots:
 
         const long red = bytePositionOf(box, u"赤い太字"_qs);
         QVERIFY(red >= 0);
-        const long style = styleAt(box, red);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style)),
-                 Color(0x0000C0));
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
+        const ScintillaCalls sci(box);
+        const int style = styleAt(box, red);
+        QCOMPARE(sci.styleFore(style), Color(0x0000C0));
+        QCOMPARE(sci.styleBold(style), true);
         // The clipboard's rich text was not replaced.
         QCOMPARE(readClipboard().rtf, fixture(u"libreoffice-japanese.rtf"_qs));
 
         const long struck = bytePositionOf(box, u"大きな取消線"_qs);
-        box.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT,
-                          QsciScintillaBase::INDIC_CONTAINER + 1);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
-                                   QsciScintillaBase::INDIC_CONTAINER + 1, struck),
-                 1L);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
-                                   QsciScintillaBase::INDIC_CONTAINER + 1, red),
-                 0L);
+        sci.setIndicatorCurrent(Strikethrough::kPastedIndicator);
+        QCOMPARE(sci.indicatorValueAt(Strikethrough::kPastedIndicator, struck), 1L);
+        QCOMPARE(sci.indicatorValueAt(Strikethrough::kPastedIndicator, red), 0L);
     }
 
     void ownConversionPastesWhatItsRtfReadsBack_data()
@@ -287,8 +280,7 @@ private slots:
         box.paste();
         QCOMPARE(box.Text(), u"<a>/b"_qs);
         QCOMPARE(styleFont(box, styleAt(box, 0)), u"ＭＳ ゴシック"_qs);
-        QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, styleAt(box, 1))),
-                 Color(0x00FF00));
+        QCOMPARE(ScintillaCalls(box).styleFore(styleAt(box, 1)), Color(0x00FF00));
 
         // The conversion with a byte more after it is not the conversion.
         box.selectAll();
@@ -461,14 +453,15 @@ private slots:
 
         QTest::keyClick(&box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-        const long caret = box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-        const long line = box.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
-        const long first = box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const ScintillaCalls sci(box);
+        const long caret = sci.currentPos();
+        const long line = sci.lineFromPosition(caret);
+        const long first = sci.firstVisibleLine();
         QCOMPARE(line, 2000L);
         QVERIFY(first <= line);
-        QVERIFY(line < first + box.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        QVERIFY(line < first + sci.linesOnScreen());
         // The end of the long last line too.
-        const long x = box.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
+        const long x = sci.pointFromPosition(caret).x();
         QVERIFY(x >= 0 && x <= box.viewport()->width());
     }
 

@@ -6,6 +6,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "RichTextBox.h"
+#include "ScintillaCalls.h"
 #include "TestSettings.h"
 #include "X11Steps.h"
 
@@ -252,11 +253,8 @@ private slots:
         box.setSelStart(1);
         box.setSelLength(3);
         const auto pointOf = [&](long bytePosition) {
-            return box.viewport()->mapToGlobal(QPoint(
-                int(box.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
-                                      bytePosition)),
-                int(box.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, bytePosition))
-                    + 6));
+            return box.viewport()->mapToGlobal(ScintillaCalls(box).pointFromPosition(bytePosition)
+                                               + QPoint(0, 6));
         };
         const QPoint from = pointOf(2);
         const QPoint to = pointOf(7) + QPoint(40, 0);

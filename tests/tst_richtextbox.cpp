@@ -3,6 +3,8 @@
 #include "EditorColors.h"
 #include "FontSetting.h"
 #include "RichTextBox.h"
+#include "ScintillaCalls.h"
+#include "Strikethrough.h"
 #include "TagSet.h"
 #include "TestSettings.h"
 #include "Twips.h"
@@ -52,9 +54,9 @@ Color tagRule(char32_t ch)
 QList<int> styles(const RichTextBox &box)
 {
     QList<int> result;
-    const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    for (long i = 0; i < length; ++i)
-        result.append(int(box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i)));
+    const ScintillaCalls sci(box);
+    for (long i = 0; i < sci.length(); ++i)
+        result.append(sci.styleAt(i));
     return result;
 }
 
@@ -72,8 +74,28 @@ QList<int> tagRuleStyles(const QString &text)
 
 Color foreOfStyleAt(const RichTextBox &box, long position)
 {
-    const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position);
-    return Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style));
+    const ScintillaCalls sci(box);
+    return sci.styleFore(sci.styleAt(position));
+}
+
+// The color of each byte of the document, as its style shows it.
+QList<Color> colors(const RichTextBox &box)
+{
+    QList<Color> result;
+    for (long i = 0; i < ScintillaCalls(box).length(); ++i)
+        result.append(foreOfStyleAt(box, i));
+    return result;
+}
+
+// The colors the tag rule gives text, one per UTF-8 byte.
+QList<Color> ruleColors(const QString &text, const QString &tags)
+{
+    QList<Color> result;
+    for (const char32_t ch : text.toUcs4()) {
+        const Color color = tags.toUcs4().contains(ch) ? kTag : kText;
+        result.append(QList<Color>(QString::fromUcs4(&ch, 1).toUtf8().size(), color));
+    }
+    return result;
 }
 
 // The longest run of one style number: Scintilla reuses the measured width
@@ -105,66 +127,8 @@ void verifyRuleColors(const RichTextBox &box)
 void startFresh(RichTextBox &box, const QString &text)
 {
     box.setText(text);
-    box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    box.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
-}
-
-// The styles that the tag rule and the cutting of long runs give text, one
-// byte at a time: a run of the text or tag style longer than 24 bytes is cut
-// into pieces that end after a space, an ideographic comma or full stop, or
-// once 24 bytes and the rest of their character are in; every second piece
-// takes the twin style.
-// Characters no font shapes with their neighbours.
-bool isDrawnAlone(char32_t ch)
-{
-    return (ch >= 0x20 && ch < 0x7F)
-        || (ch >= 0x3000 && ch <= 0x30FF && !(ch >= 0x302A && ch <= 0x302F) && ch != 0x3099
-            && ch != 0x309A)
-        || (ch >= 0x3400 && ch <= 0x9FFF) || (ch >= 0xFF01 && ch <= 0xFFEF);
-}
-
-QList<int> ruleStylesCut(const QString &text, const QString &tags)
-{
-    const QList<uint> tagCharacters = tags.toUcs4();
-    QByteArray utf8;
-    QList<int> result;
-    // Per byte: whether a character drawn alone ends after it, or starts at it.
-    QList<bool> endsAlone;
-    QList<bool> startsAlone;
-    for (const char32_t ch : text.toUcs4()) {
-        const QByteArray bytes = QString::fromUcs4(&ch, 1).toUtf8();
-        utf8 += bytes;
-        result.append(QList<int>(bytes.size(), tagCharacters.contains(ch) ? 1 : 0));
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            endsAlone.append(i == bytes.size() - 1 && isDrawnAlone(ch));
-            startsAlone.append(i == 0 && isDrawnAlone(ch));
-        }
-    }
-    const auto endsPiece = [&](qsizetype piece, qsizetype end) {
-        const QByteArrayView last = QByteArrayView(utf8).sliced(piece, end - piece);
-        return last.endsWith(' ') || last.endsWith("\u3001") || last.endsWith("\u3002")
-            || (endsAlone[end - 1] && end < startsAlone.size() && startsAlone[end]);
-    };
-    for (qsizetype run = 0; run < result.size();) {
-        qsizetype runEnd = run + 1;
-        while (runEnd < result.size() && result[runEnd] == result[run])
-            ++runEnd;
-        bool twin = false;
-        for (qsizetype piece = run; runEnd - run > 24 && piece < runEnd; twin = !twin) {
-            qsizetype end = piece + 1;
-            while (end < runEnd && end - piece < 24 && !endsPiece(piece, end))
-                ++end;
-            if (end - piece == 24) {
-                while (end < runEnd && (uchar(utf8[end]) & 0xC0) == 0x80)
-                    ++end;
-            }
-            for (qsizetype i = piece; twin && i < end; ++i)
-                result[i] += 2;
-            piece = end;
-        }
-        run = runEnd;
-    }
-    return result;
+    ScintillaCalls(box).emptyUndoBuffer();
+    ScintillaCalls(box).setSavePoint();
 }
 
 // Text drawn from pieces, ASCII and not, with tags, spaces and stops among them.
@@ -502,11 +466,11 @@ private slots:
         QTest::keyClicks(&box, u"gg"_qs);
         QCOMPARE(foreOfStyleAt(box, 10), kGreen);
         QCOMPARE(foreOfStyleAt(box, 11), kGreen);
-        const long greenStyle = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10L);
+        const int greenStyle = ScintillaCalls(box).styleAt(10);
         QVERIFY(greenStyle >= 2 && (greenStyle < 32 || greenStyle >= 40));
         box.setSelColor(kGreen);
         QTest::keyClicks(&box, u"g"_qs);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 12L), greenStyle);
+        QCOMPARE(ScintillaCalls(box).styleAt(12), greenStyle);
     }
 
     // With a rule, nothing need answer KeyPress: a typed character takes its
@@ -587,7 +551,7 @@ private slots:
         QCOMPARE(styles(box), tagRuleStyles(box.Text()));
     }
 
-    void ruleStylesAreThoseOfTheRuleCutIntoPieces_data()
+    void ruleStylesShowTheRuleInShortPieces_data()
     {
         QTest::addColumn<QString>("tags");
         QTest::addColumn<QString>("text");
@@ -619,7 +583,9 @@ private slots:
         QTest::newRow("emoji with a variation selector")
             << kTags << u"a\u2764\uFE0Fb😀\u200D😀c"_qs.repeated(10);
     }
-    void ruleStylesAreThoseOfTheRuleCutIntoPieces()
+    // Every byte shows the rule's color, and no run of one style number is
+    // as long as the pieces whose widths Scintilla keeps (shorter than 30 bytes).
+    void ruleStylesShowTheRuleInShortPieces()
     {
         QFETCH(QString, tags);
         QFETCH(QString, text);
@@ -628,7 +594,8 @@ private slots:
         box.setStyleColors(kText, kTag);
         box.setText(text);
         box.restyleByRule(0, box.TextLength(), TagSet(tags), kText, kTag);
-        QCOMPARE(styles(box), ruleStylesCut(text, tags));
+        QCOMPARE(colors(box), ruleColors(text, tags));
+        QVERIFY(longestRun(box) < 30);
     }
 
     void typedRunsArePiecedAsARestyleWould_data()
@@ -657,7 +624,8 @@ private slots:
         QCOMPARE(box.Text(), firstPiece + text);
 
         const QList<int> typed = styles(box);
-        const QList<int> restyled = ruleStylesCut(box.Text(), kTags);
+        box.restyleByRule(0, box.TextLength(), TagSet(kTags), kText, kTag);
+        const QList<int> restyled = styles(box);
         for (qsizetype i = firstPiece.size() + 1; i < typed.size(); ++i)
             QCOMPARE(typed[i] != typed[i - 1], restyled[i] != restyled[i - 1]);
     }
@@ -700,13 +668,12 @@ private slots:
         font.Bold = true;
         box.setFont(font);
 
-        const long length = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-        for (long i = 0; i < length; ++i) {
-            const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i);
+        const ScintillaCalls sci(box);
+        for (long i = 0; i < sci.length(); ++i) {
+            const int style = sci.styleAt(i);
             QCOMPARE(foreOfStyleAt(box, i), i == 300 ? kTag : kGreen);
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style),
-                     2000L);
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1L);
+            QCOMPARE(sci.styleSizeFractional(style), 2000L);
+            QCOMPARE(sci.styleBold(style), true);
         }
     }
 
@@ -746,8 +713,8 @@ private slots:
         box.setStyleColors(kTag, kText);
         const QByteArray utf8 = box.Text().toUtf8();
         for (qsizetype i = 0; i < utf8.size(); ++i) {
-            const long style = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, long(i));
-            QCOMPARE(Color(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style)), kGreen);
+            const ScintillaCalls sci(box);
+            QCOMPARE(sci.styleBack(sci.styleAt(i)), kGreen);
             QCOMPARE(foreOfStyleAt(box, i), utf8[i] == '<' ? kText : kTag);
         }
     }
@@ -823,16 +790,17 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.setText(QString(2000, u'x') + QString(200, u'\n'));
-        box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1999L);
-        box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-        QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > 0);
-        box.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 5000L);
+        const ScintillaCalls sci(box);
+        sci.gotoPos(1999);
+        sci.documentEnd();
+        QVERIFY(sci.firstVisibleLine() > 0);
+        sci.setXOffset(5000);
 
         box.LoadFile(documentPath(u"ascii-lf.html"_qs));
 
         QCOMPARE(box.SelStart(), 0);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
-        QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+        QCOMPARE(sci.firstVisibleLine(), 0L);
+        QCOMPARE(sci.xOffset(), 0L);
     }
 
     void keyEventsComeInOrderWithTheirCodes_data()
@@ -971,10 +939,11 @@ private slots:
         QVERIFY(font.Italic);
         QVERIFY(!font.Underline);
         QVERIFY(!font.Strikethrough);
-        for (const long style : { 0L, 1L, long(QsciScintillaBase::STYLE_DEFAULT) }) {
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1050);
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style), 1);
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, style), 1);
+        const ScintillaCalls sci(box);
+        for (const int style : { 0, 1, int(QsciScintillaBase::STYLE_DEFAULT) }) {
+            QCOMPARE(sci.styleSizeFractional(style), 1050);
+            QCOMPARE(sci.styleBold(style), true);
+            QCOMPARE(sci.styleItalic(style), true);
         }
     }
 
@@ -989,8 +958,7 @@ private slots:
         QTest::keyClicks(&box, u"de"_qs);
 
         const auto struck = [&box](long position) {
-            return box.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
-                                     QsciScintillaBase::INDIC_CONTAINER, position);
+            return ScintillaCalls(box).indicatorValueAt(Strikethrough::kFontIndicator, position);
         };
         for (long i = 0; i < 5; ++i)
             QCOMPARE(struck(i), 1);
@@ -1006,17 +974,17 @@ private slots:
         RichTextBox box;
         box.setStyleColors(kText, kTag);
         box.setSelColor(kGreen);
-        const long green = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
+        const int green = ScintillaCalls(box).styleAt(0);
         box.setText(u"x"_qs);
         box.setSelStart(0);
         box.setSelLength(1);
         box.setSelColor(kGreen);
-        const long allocated = box.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
+        const int allocated = ScintillaCalls(box).styleAt(0);
         QVERIFY(allocated != green || allocated >= 2);
 
         box.setBackColor(0x123456);
-        for (const long style : { 0L, 1L, allocated, long(QsciScintillaBase::STYLE_DEFAULT) })
-            QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0x123456);
+        for (const int style : { 0, 1, allocated, int(QsciScintillaBase::STYLE_DEFAULT) })
+            QCOMPARE(ScintillaCalls(box).styleBack(style), Color(0x123456));
     }
 
     void moveConvertsTwipsToPixels()

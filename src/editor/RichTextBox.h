@@ -2,11 +2,16 @@
 
 #include "Color.h"
 #include "DocumentFile.h"
+#include "KeptFormats.h"
 #include "NativePath.h"
+#include "PositionMap.h"
+#include "RichPaste.h"
 #include "RichTextFont.h"
 #include "RichTextMime.h"
-#include "RtfReader.h"
+#include "ScintillaCalls.h"
+#include "Strikethrough.h"
 #include "StyleTable.h"
+#include "StyleWriter.h"
 
 #include <QClipboard>
 #include <Qsci/qsciscintilla.h>
@@ -52,8 +57,7 @@ public:
     // program that holds it does not hand it over in time. A paste may
     // fetch and insert megabytes, and the window may show it is busy
     // meanwhile. Without one, Qt's clipboard is read.
-    using ClipboardReader = std::function<void(QClipboard::Mode mode, RichTextMime::Need need,
-                                               const std::function<void(const QMimeData *)> &use)>;
+    using ClipboardReader = RichPaste::ClipboardReader;
     void setClipboardReader(ClipboardReader read);
     // Restyles a non-empty selection; in every case the color becomes the
     // insertion style, until a character typed by the rule changes it.
@@ -112,79 +116,50 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    // The formats of text that an undo or a redo may put back, kept by
-    // value: Scintilla puts text back without its styles.
-    struct KeptFormats
+    // The parts' own, under the names the editor's functions call them by.
+    void applyStyles(long start, QByteArray styles)
     {
-        // Runs follow one another from position; a paste keeps one for each
-        // of its runs, so they are small.
-        struct Run
-        {
-            qint32 length;
-            qint32 key; // in keys, or kNoKey for text that takes the rule
-        };
-        static constexpr qint32 kNoKey = -1;
-
-        // Appends length bytes of key, to the run before when it has the same.
-        void append(long length, qint32 key);
-        bool hasFormats() const;
-
-        bool byUndo; // the text of a deletion; else of a rich-text paste, for redo
-        long position;
-        long length;
-        size_t hash;
-        QList<StyleTable::Key> keys;
-        QList<Run> runs;
-    };
-
-    // Hands styles over from start in one piece, each long run of the text
-    // or tag style cut into short pieces that alternate with its twin.
-    void applyStyles(long start, QByteArray styles);
+        m_styleWriter.applyStyles(start, std::move(styles));
+    }
+    int typedStyle(long position, int style) const
+    {
+        return m_styleWriter.typedStyle(position, style);
+    }
+    void styleBytes(long start, long length, int style)
+    {
+        m_styleWriter.styleBytes(start, length, style);
+    }
     // The style typed text takes; a non-empty selection takes it at once.
     void setInsertionStyle(int style);
-    // The text or tag style, or its twin, that a character typed at position
-    // takes so that the piece before it stays short.
-    int typedStyle(long position, int style) const;
-    void ensureLineIndex() const;
+    long bytePosition(int position, bool takeInPair = false) const
+    {
+        return m_positions.bytePosition(position, takeInPair);
+    }
 
     void onModified(int position, int modificationType, const char *text, int length);
-    void readClipboard(QClipboard::Mode mode, RichTextMime::Need need,
-                       const std::function<void(const QMimeData *)> &use) const;
-    void insertFromMime(const QMimeData *mime);
-    void insertPlainText(const QString &text);
-    void insertRichText(const RtfText &pasted);
-    void addText(QByteArrayView utf8);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
-    void keepFormatsOf(long position, long length);
-    void restoreStyles(long position, long length, const char *text, bool byUndo);
     void styleByRule(long start, long length);
     void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
-    long bytePosition(int position, bool takeInPair = false) const;
-    int codeUnitPosition(long bytePosition) const;
-    void styleBytes(long start, long length, int style);
     void applyFont();
-    void drawSampleText() const;
-    void applyStrikethrough(long start, long length);
     QString lineEnding() const;
     QString withLineEnding(QString text) const;
 
     Color m_backColor = 0xFFFFFF;
+    ScintillaCalls m_sci;
+    PositionMap m_positions;
     StyleTable m_styles;
+    StyleWriter m_styleWriter;
+    KeptFormats m_keptFormats;
     int m_insertionStyle = 0;
     std::shared_ptr<const TagSet> m_tags;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
-    ClipboardReader m_readClipboard;
-    QList<KeptFormats> m_keptFormats;
+    RichPaste m_paste;
+    Strikethrough m_strikethrough;
     RichTextFont m_font;
     bool m_loading = false;
-    bool m_pastingRichText = false;
     bool m_inInputMethod = false;
     // A key is inserting what it types: it takes the insertion style.
     bool m_typing = false;
-    // Scintilla's UTF-16 line index, allocated when a position first needs it.
-    mutable bool m_lineIndex = false;
-    // The text's length in UTF-16 code units while there is no index; -1 when unknown.
-    mutable long m_codeUnits = -1;
 };

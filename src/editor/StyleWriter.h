@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ScintillaCalls.h"
+
+#include <QByteArray>
+
+// Hands styles over to Scintilla. Scintilla lays out a whole line at once
+// and caches the measured widths only of pieces shorter than 30 bytes: a
+// longer run of one style is shaped anew, in pieces of 100 bytes, on every
+// change of its line, which freezes the window on a line of megabytes. Long
+// runs of the text and tag styles therefore alternate, every few bytes or
+// every character, with a twin style alike in every attribute (TwinPieces),
+// so that Scintilla sees short pieces it measures once.
+class StyleWriter
+{
+public:
+    // Sets Scintilla's cache of measured pieces to what long lines need.
+    explicit StyleWriter(const QsciScintillaBase &editor);
+
+    // Hands styles over from start in one piece, each long run of the text
+    // or tag style cut into short pieces that alternate with its twin.
+    void applyStyles(long start, QByteArray styles) const;
+    // Gives [start, start + length) one style.
+    void styleBytes(long start, long length, int style) const;
+    // The text or tag style, or its twin, that a character typed at position
+    // takes so that the piece before it stays short.
+    int typedStyle(long position, int style) const;
+
+private:
+    ScintillaCalls m_sci;
+};

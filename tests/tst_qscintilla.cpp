@@ -1,0 +1,131 @@
+#include "RichTextBox.h"
+#include "ScintillaCalls.h"
+#include "TagSet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+// What the editor relies on in QScintilla's own workings, which no interface
+// promises: each check fails when an update of QScintilla changes it.
+class TestQScintilla : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Caret moves by key and by the editor's own positions, shown, so that
+    // Scintilla's updates reach the view.
+    static void moveTheCaret(QsciScintilla &editor)
+    {
+        editor.setText(u"<p>あいう</p>\nabc"_qs);
+        editor.resize(300, 100);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        for (const Qt::Key key : { Qt::Key_End, Qt::Key_Left, Qt::Key_Down, Qt::Key_Home }) {
+            QTest::keyClick(&editor, key);
+            QCoreApplication::processEvents();
+        }
+        ScintillaCalls(editor).gotoPos(3);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    // The editor cuts QsciScintilla's answer to each caret move, its slot
+    // handleUpdateUI, by that slot's name: the slot must be there to cut
+    // (else the editor reports it), and the answer, cursorPositionChanged,
+    // must be what the cut silences. The plain widget shows the check can fail.
+    void caretMovesAreNotCountedByQScintilla()
+    {
+        QsciScintilla plain;
+        QSignalSpy plainMoves(&plain, &QsciScintilla::cursorPositionChanged);
+        moveTheCaret(plain);
+        QVERIFY(plainMoves.count() > 0);
+
+        QTest::failOnWarning(QRegularExpression(u"handleUpdateUI"_qs));
+        RichTextBox box;
+        QSignalSpy moves(&box, &QsciScintilla::cursorPositionChanged);
+        moveTheCaret(box);
+        QCOMPARE(box.SelStart(), 3);
+        QCOMPARE(moves.count(), 0);
+    }
+
+    // The editor inserts large text with Scintilla's notices masked and then
+    // answers the insertion itself, as the notice would have asked: that is
+    // right only while a masked insertion sends nothing, not even later,
+    // and the notice of an insertion at the caret comes at once, with the
+    // text already in place, carrying the caret's old position, the bytes
+    // and their length, and no other kind of change.
+    void insertionNoticeIsWhatTheEditorAnswersUnheardText()
+    {
+        QsciScintilla editor;
+        editor.setUtf8(true);
+        const ScintillaCalls sci(editor);
+        struct Notice
+        {
+            int position;
+            int type;
+            QByteArray text;
+            QByteArray inDocument;
+        };
+        int anyNotices = 0;
+        QList<Notice> insertions;
+        connect(&editor, &QsciScintillaBase::SCN_MODIFIED, &editor,
+                [&](int position, int type, const char *text, int length) {
+                    ++anyNotices;
+                    if (type & QsciScintillaBase::SC_MOD_INSERTTEXT)
+                        insertions.append(
+                            { position, type, QByteArray(text, length),
+                              QByteArray(sci.rangePointer(position, length), length) });
+                });
+
+        const long events = sci.modEventMask();
+        sci.setModEventMask(0);
+        sci.addText("<p>");
+        sci.setModEventMask(events);
+        QCoreApplication::processEvents();
+        QCOMPARE(anyNotices, 0);
+        QCOMPARE(sci.length(), 3L);
+
+        sci.gotoPos(1);
+        sci.addText("x\xE3\x81\x82");
+        QCOMPARE(insertions.size(), 1);
+        const Notice notice = insertions.first();
+        QCOMPARE(notice.position, 1);
+        QCOMPARE(notice.text, QByteArray("x\xE3\x81\x82"));
+        QCOMPARE(notice.inDocument, notice.text);
+        constexpr int kKinds = QsciScintillaBase::SC_MOD_INSERTTEXT
+            | QsciScintillaBase::SC_MOD_DELETETEXT | QsciScintillaBase::SC_MOD_BEFOREDELETE
+            | QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO;
+        QCOMPARE(notice.type & kKinds, int(QsciScintillaBase::SC_MOD_INSERTTEXT));
+    }
+
+    // Through the editor: a paste goes in unheard by QScintilla, and the
+    // editor answers it once, as its own notice: one Change, the rule's styles.
+    void pasteIsAnsweredOnceWithoutQScintillasNotice()
+    {
+        RichTextBox box;
+        box.setStyleColors(0x000000, 0xFF0000);
+        box.setTagRule(std::make_shared<const TagSet>(u"<>"_qs));
+        box.setText(u"ab"_qs);
+        box.setSelStart(1);
+        QGuiApplication::clipboard()->setText(u"<p>"_qs);
+        QSignalSpy notices(&box, &QsciScintillaBase::SCN_MODIFIED);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        box.paste();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(box.Text(), u"a<p>b"_qs);
+        for (const QList<QVariant> &notice : std::as_const(notices))
+            QVERIFY(!(notice.at(1).toInt() & QsciScintillaBase::SC_MOD_INSERTTEXT));
+        QCOMPARE(changes.count(), 1);
+        const ScintillaCalls sci(box);
+        const QList<int> styles = { sci.styleAt(1), sci.styleAt(2), sci.styleAt(3) };
+        QCOMPARE(styles, QList<int>({ 1, 0, 1 }));
+    }
+};
+
+QTEST_MAIN(TestQScintilla)
+#include "tst_qscintilla.moc"
