@@ -28,6 +28,16 @@ public:
 private:
     ColoredForm m_program;
 
+    // As an input method brings text in: composed first, then committed.
+    static void composeAndCommit(RichTextBox &box, const QString &text)
+    {
+        QInputMethodEvent composing(text, {});
+        QCoreApplication::sendEvent(&box, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(&box, &commit);
+    }
+
 private slots:
     void initTestCase() { ApplicationSetup::afterApplication(); }
     void wholeTextTakesTheTagRule_data()
@@ -202,11 +212,7 @@ private slots:
         RichTextBox &box = *form->RichTextBox1;
         QTest::keyClicks(&box, u"<"_qs);
 
-        QInputMethodEvent composing(u"あい"_qs, {});
-        QCoreApplication::sendEvent(&box, &composing);
-        QInputMethodEvent commit;
-        commit.setCommitString(u"あい"_qs);
-        QCoreApplication::sendEvent(&box, &commit);
+        composeAndCommit(box, u"あい"_qs);
         QTest::keyClicks(&box, u">"_qs);
 
         QCOMPARE(box.Text(), u"<あい>"_qs);
@@ -247,11 +253,7 @@ private slots:
         QVERIFY(answers.done());
 
         QTest::keyClicks(&box, u"a<"_qs);
-        QInputMethodEvent composing(u"ba"_qs, {});
-        QCoreApplication::sendEvent(&box, &composing);
-        QInputMethodEvent commit;
-        commit.setCommitString(u"ba"_qs);
-        QCoreApplication::sendEvent(&box, &commit);
+        composeAndCommit(box, u"ba"_qs);
         QGuiApplication::clipboard()->setText(u"<ab"_qs);
         QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
 

@@ -35,7 +35,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 class Browser;
 class Document;
-class QAction;
 class QPushButton;
 class QToolBar;
 class RichTextBox;

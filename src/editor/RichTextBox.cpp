@@ -1,12 +1,10 @@
 #include "RichTextBox.h"
 
-#include "AppError.h"
 #include "CodePoint.h"
 #include "ContextMenu.h"
 #include "DroppedFile.h"
 #include "FontWarmUp.h"
 #include "KeyCodes.h"
-#include "LineBreaks.h"
 #include "RichTextMime.h"
 #include "RuleStyles.h"
 #include "TagSet.h"
@@ -28,8 +26,6 @@
 namespace {
 
 const QString kSource = QStringLiteral("RichTextBox");
-constexpr int kStrikeIndicator = Strikethrough::kFontIndicator;
-constexpr int kPastedStrikeIndicator = Strikethrough::kPastedIndicator;
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
@@ -113,13 +109,14 @@ int RichTextBox::SelStart() const
 
 void RichTextBox::setSelStart(int start)
 {
-    m_sci.gotoPos(bytePosition(start));
+    m_sci.gotoPos(m_positions.bytePosition(start));
 }
 
 void RichTextBox::setSelLength(int length)
 {
     const long start = m_sci.selectionStart();
-    const long end = bytePosition(m_positions.codeUnitPosition(start) + std::max(length, 0), true);
+    const long end
+        = m_positions.bytePosition(m_positions.codeUnitPosition(start) + std::max(length, 0), true);
     m_sci.setSelection(start, end);
 }
 
@@ -131,9 +128,8 @@ QString RichTextBox::SelText() const
 void RichTextBox::setStyleColors(Color text, Color tag)
 {
     m_styles.setColors(text, tag);
-    SendScintilla(SCI_SETCARETFORE, long(text));
-    SendScintilla(SCI_INDICSETFORE, kStrikeIndicator, long(text));
-    SendScintilla(SCI_INDICSETFORE, kPastedStrikeIndicator, long(text));
+    m_sci.setCaretFore(text);
+    m_strikethrough.setColor(text);
 }
 
 void RichTextBox::setTagRule(std::shared_ptr<const TagSet> tags)
@@ -164,15 +160,15 @@ void RichTextBox::setInsertionStyle(int style)
     const long start = m_sci.selectionStart();
     const long end = m_sci.selectionEnd();
     if (end > start)
-        styleBytes(start, end - start, m_insertionStyle);
+        m_styleWriter.styleBytes(start, end - start, m_insertionStyle);
     m_styles.settle();
 }
 
 void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color textColor,
                                 Color tagColor)
 {
-    const long from = bytePosition(start);
-    const long length = bytePosition(end, true) - from;
+    const long from = m_positions.bytePosition(start);
+    const long length = m_positions.bytePosition(end, true) - from;
     if (length > 0)
         writeRuleStyles(from, length, tags, m_styles.styleFor(textColor),
                         m_styles.styleFor(tagColor));
@@ -184,9 +180,9 @@ void RichTextBox::writeRuleStyles(long start, long length, const TagSet &tags, i
 {
     const RuleStyles rule(tags, char(textStyle), char(tagStyle));
     QByteArray styles(length, Qt::Uninitialized);
-    rule.write(reinterpret_cast<const uchar *>(SendScintilla(SCI_GETRANGEPOINTER, start, length)),
-               length, styles.data());
-    applyStyles(start, std::move(styles));
+    rule.write(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)), length,
+               styles.data());
+    m_styleWriter.applyStyles(start, std::move(styles));
 }
 
 void RichTextBox::setFont(const RichTextFont &font)
@@ -208,26 +204,26 @@ DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
     DocumentFile::Contents file = DocumentFile::read(path, kSource);
     {
         const QScopedValueRollback loading(m_loading, true);
-        SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-        SendScintilla(SCI_CLEARALL);
+        m_sci.setUndoCollection(false);
+        m_sci.clearAll();
         // Kept up to date while the text goes in, the index would cost more
         // than the insertion itself; the first position that needs it builds it.
         m_positions.releaseIndex();
         // On the empty document: once the text is in, the caret's place
         // would lay out the whole first line, which may be all of it.
-        SendScintilla(SCI_GOTOPOS, 0L);
+        m_sci.gotoPos(0);
         // Unheard: QScintilla would copy each slice to UTF-16 and count the
         // characters before it for accessibility; we emit Change once, below.
-        const long events = SendScintilla(SCI_GETMODEVENTMASK);
-        SendScintilla(SCI_SETMODEVENTMASK, 0L);
+        const long events = m_sci.modEventMask();
+        m_sci.setModEventMask(0);
         appendInSlices(file.utf8);
-        SendScintilla(SCI_SETMODEVENTMASK, events);
+        m_sci.setModEventMask(events);
         m_positions.textChanged();
         file.utf8 = {};
-        SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-        SendScintilla(SCI_EMPTYUNDOBUFFER);
+        m_sci.setUndoCollection(true);
+        m_sci.emptyUndoBuffer();
         m_keptFormats.clear();
-        SendScintilla(SCI_SETSAVEPOINT);
+        m_sci.setSavePoint();
     }
     setLineEnding(file.format.lineEnding);
     emit Change();
@@ -240,13 +236,13 @@ void RichTextBox::appendInSlices(QByteArrayView utf8)
     // all of it) whenever its gap is no longer than what goes in, here at
     // the last slice and at the first SCI_GETCHARACTERPOINTER, which asks
     // room for one.
-    SendScintilla(SCI_ALLOCATE, long(utf8.size() + 2));
+    m_sci.allocate(long(utf8.size() + 2));
     while (!utf8.isEmpty()) {
         qsizetype length = std::min(utf8.size(), kLoadSlice);
         // Never between the bytes of one character.
         while (length < utf8.size() && (uchar(utf8[length]) & 0xC0) == 0x80)
             ++length;
-        SendScintilla(SCI_APPENDTEXT, length, utf8.constData());
+        m_sci.appendText(utf8.first(length));
         utf8 = utf8.sliced(length);
     }
 }
@@ -256,7 +252,7 @@ void RichTextBox::SaveFile(const NativePath &path, DocumentCodec::Encoding encod
     // Encoded from the editor's own bytes: a copy of a large text as UTF-16
     // took as long as the write.
     DocumentFile::write(path, utf8(), encoding, kSource);
-    SendScintilla(SCI_SETSAVEPOINT);
+    m_sci.setSavePoint();
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
@@ -333,7 +329,8 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
             styleByRule(position, length);
             m_keptFormats.restore(position, length, text, modificationType & SC_PERFORMED_UNDO);
         } else if (m_typing)
-            styleBytes(position, length, typedStyle(position, m_insertionStyle));
+            m_styleWriter.styleBytes(position, length,
+                                     m_styleWriter.typedStyle(position, m_insertionStyle));
         else if (!m_loading && !m_paste.pastingRichText())
             styleByRule(position, length);
     }
@@ -344,7 +341,7 @@ void RichTextBox::onModified(int position, int modificationType, const char *tex
 void RichTextBox::styleByRule(long start, long length)
 {
     if (!m_tags)
-        styleBytes(start, length, StyleTable::kTextStyle);
+        m_styleWriter.styleBytes(start, length, StyleTable::kTextStyle);
     else if (length > 0)
         writeRuleStyles(start, length, *m_tags, StyleTable::kTextStyle, StyleTable::kTagStyle);
 }
@@ -366,7 +363,7 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
         const QScopedValueRollback typing(m_typing, true);
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {
-            SendScintilla(SCI_REPLACESEL, 0UL, character.toUtf8().constData());
+            m_sci.replaceSelection(character.toUtf8().constData());
             continue;
         }
         QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
@@ -441,26 +438,20 @@ void RichTextBox::setLineEnding(DocumentCodec::LineEnding ending)
 {
     switch (ending) {
     case DocumentCodec::LineEnding::CrLf:
-        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CRLF));
+        m_sci.setEolMode(SC_EOL_CRLF);
         break;
     case DocumentCodec::LineEnding::Lf:
-        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_LF));
+        m_sci.setEolMode(SC_EOL_LF);
         break;
     case DocumentCodec::LineEnding::Cr:
-        SendScintilla(SCI_SETEOLMODE, long(SC_EOL_CR));
+        m_sci.setEolMode(SC_EOL_CR);
         break;
     }
 }
 
-// Every line break of inserted text as the document's own.
-QString RichTextBox::withLineEnding(QString text) const
-{
-    return withLineBreaks(std::move(text), lineEnding());
-}
-
 QString RichTextBox::lineEnding() const
 {
-    switch (SendScintilla(SCI_GETEOLMODE)) {
+    switch (m_sci.eolMode()) {
     case SC_EOL_CRLF:
         return QStringLiteral("\r\n");
     case SC_EOL_CR:

@@ -7,18 +7,15 @@
 #include "PositionMap.h"
 #include "RichPaste.h"
 #include "RichTextFont.h"
-#include "RichTextMime.h"
 #include "ScintillaCalls.h"
 #include "Strikethrough.h"
 #include "StyleTable.h"
 #include "StyleWriter.h"
 
-#include <QClipboard>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <memory>
 
-class QMimeData;
 class TagSet;
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
@@ -116,25 +113,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    // The parts' own, under the names the editor's functions call them by.
-    void applyStyles(long start, QByteArray styles)
-    {
-        m_styleWriter.applyStyles(start, std::move(styles));
-    }
-    int typedStyle(long position, int style) const
-    {
-        return m_styleWriter.typedStyle(position, style);
-    }
-    void styleBytes(long start, long length, int style)
-    {
-        m_styleWriter.styleBytes(start, length, style);
-    }
     // The style typed text takes; a non-empty selection takes it at once.
     void setInsertionStyle(int style);
-    long bytePosition(int position, bool takeInPair = false) const
-    {
-        return m_positions.bytePosition(position, takeInPair);
-    }
 
     void onModified(int position, int modificationType, const char *text, int length);
     void appendInSlices(QByteArrayView utf8);
@@ -144,7 +124,6 @@ private:
 
     void applyFont();
     QString lineEnding() const;
-    QString withLineEnding(QString text) const;
 
     Color m_backColor = 0xFFFFFF;
     ScintillaCalls m_sci;

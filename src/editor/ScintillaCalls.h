@@ -77,6 +77,13 @@ public:
         send(Base::SCI_STARTSTYLING, start, 0xFFL);
         m_editor.SendScintilla(Base::SCI_SETSTYLINGEX, length, styles);
     }
+    // Two bytes a byte of [start, end), the byte and then its style, and two
+    // NULs: into holds 2 * (end - start) + 2.
+    void styledText(long start, long end, char *into) const
+    {
+        StyledRange range { start, end, into };
+        m_editor.SendScintilla(Base::SCI_GETSTYLEDTEXT, 0UL, &range);
+    }
     void clearDocumentStyle() const { send(Base::SCI_CLEARDOCUMENTSTYLE); }
     // Has the lexer style [start, end), end -1 for the end of the text.
     void colourise(long start, long end) const { send(Base::SCI_COLOURISE, start, end); }
@@ -103,6 +110,10 @@ public:
     {
         send(Base::SCI_STYLESETFORE, style, long(color));
     }
+    void setStyleBack(int style, Color color) const
+    {
+        send(Base::SCI_STYLESETBACK, style, long(color));
+    }
     void setStyleFont(int style, const QByteArray &utf8Name) const
     {
         m_editor.SendScintilla(Base::SCI_STYLESETFONT, style, utf8Name.constData());
@@ -110,6 +121,18 @@ public:
     void setStyleSizeFractional(int style, long hundredths) const
     {
         send(Base::SCI_STYLESETSIZEFRACTIONAL, style, hundredths);
+    }
+    void setStyleBold(int style, bool bold) const
+    {
+        send(Base::SCI_STYLESETBOLD, style, long(bold));
+    }
+    void setStyleItalic(int style, bool italic) const
+    {
+        send(Base::SCI_STYLESETITALIC, style, long(italic));
+    }
+    void setStyleUnderline(int style, bool underline) const
+    {
+        send(Base::SCI_STYLESETUNDERLINE, style, long(underline));
     }
     // Every style as the default style.
     void styleClearAll() const { send(Base::SCI_STYLECLEARALL); }
@@ -212,6 +235,14 @@ public:
     void setPositionCache(long entries) const { send(Base::SCI_SETPOSITIONCACHE, entries); }
 
 private:
+    // Scintilla's Sci_TextRange; its positions are longs.
+    struct StyledRange
+    {
+        long cpMin;
+        long cpMax;
+        char *text;
+    };
+
     long send(unsigned int message) const { return m_editor.SendScintilla(message); }
     long send(unsigned int message, long wParam) const
     {

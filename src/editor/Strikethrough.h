@@ -13,6 +13,12 @@ public:
 
     explicit Strikethrough(const QsciScintillaBase &editor);
 
+    // Both lines are drawn in the text color.
+    void setColor(Color color) const
+    {
+        m_sci.setIndicatorFore(kFontIndicator, color);
+        m_sci.setIndicatorFore(kPastedIndicator, color);
+    }
     // The editor font's strike-through, over the whole text.
     void setFontStruck(bool struck);
     // Text that entered: struck out with the font.

@@ -1,17 +1,9 @@
 #include "StyleTable.h"
 
-#include <Qsci/qsciscintillabase.h>
 #include <bitset>
 
 namespace {
 
-// Scintilla's range of styled text; its positions are longs.
-struct StyledRange
-{
-    long cpMin;
-    long cpMax;
-    char *text;
-};
 // The document is scanned for the styles in use a slice at a time.
 constexpr long kScanSlice = 1 << 20;
 
@@ -27,8 +19,8 @@ int colorDistance(Color a, Color b)
 
 } // namespace
 
-StyleTable::StyleTable(QsciScintillaBase &editor)
-    : m_editor(editor)
+StyleTable::StyleTable(const QsciScintillaBase &editor)
+    : m_sci(editor)
     , m_nextNumber(kFirstFreeStyle)
 {
 }
@@ -37,12 +29,10 @@ void StyleTable::setColors(Color text, Color tag)
 {
     m_textColor = text;
     m_tagColor = tag;
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT,
-                           long(text));
+    m_sci.setStyleFore(QsciScintillaBase::STYLE_DEFAULT, text);
     for (const int offset : { 0, kTwinOffset }) {
-        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTextStyle + offset,
-                               long(text));
-        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, kTagStyle + offset, long(tag));
+        m_sci.setStyleFore(kTextStyle + offset, text);
+        m_sci.setStyleFore(kTagStyle + offset, tag);
     }
 }
 
@@ -59,12 +49,11 @@ void StyleTable::setFont(const RichTextFont &font)
 void StyleTable::setBackColor(Color color)
 {
     m_backColor = color;
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
-                           long(color));
+    m_sci.setStyleBack(QsciScintillaBase::STYLE_DEFAULT, color);
     for (int style = kTextStyle; style < kFirstFreeStyle; ++style)
-        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, long(color));
+        m_sci.setStyleBack(style, color);
     for (const int style : std::as_const(m_styles))
-        m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, long(color));
+        m_sci.setStyleBack(style, color);
 }
 
 int StyleTable::styleFor(Color color)
@@ -104,10 +93,8 @@ std::optional<StyleTable::Key> StyleTable::keyOf(int style) const
 
 QByteArray StyleTable::stylesOf(long start, long length) const
 {
-    // Two bytes a character: the character, then its style.
     QByteArray styled(2 * length + 2, Qt::Uninitialized);
-    StyledRange range { start, start + length, styled.data() };
-    m_editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0UL, &range);
+    m_sci.styledText(start, start + length, styled.data());
     QByteArray styles(length, Qt::Uninitialized);
     for (qsizetype i = 0; i < length; ++i)
         styles[i] = styled[2 * i + 1];
@@ -138,8 +125,8 @@ int StyleTable::allocate(const Key &key)
     }
     m_styles.insert(key, style);
     m_keys[style] = key;
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, style, long(key.color));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, long(m_backColor));
+    m_sci.setStyleFore(style, key.color);
+    m_sci.setStyleBack(style, m_backColor);
     applyKey(key, style);
     return style;
 }
@@ -153,7 +140,7 @@ bool StyleTable::freeUnused()
     used.set(m_kept);
     for (const int style : std::as_const(m_recent))
         used.set(style);
-    const long length = m_editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long length = m_sci.length();
     for (long from = 0; from < length; from += kScanSlice) {
         for (const char style : stylesOf(from, std::min(kScanSlice, length - from)))
             used.set(uchar(style));
@@ -201,15 +188,13 @@ int StyleTable::nearest(const Key &key) const
 
 void StyleTable::applyFontTo(int style)
 {
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, style,
-                           m_font.Name.toUtf8().constData());
+    m_sci.setStyleFont(style, m_font.Name.toUtf8());
     if (m_font.Size > 0)
-        m_editor.SendScintilla(
-            QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, style,
-            long(qRound(m_font.Size * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER))));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, style, long(m_font.Bold));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, style, long(m_font.Italic));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETUNDERLINE, style, long(m_font.Underline));
+        m_sci.setStyleSizeFractional(
+            style, long(qRound(m_font.Size * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER))));
+    m_sci.setStyleBold(style, m_font.Bold);
+    m_sci.setStyleItalic(style, m_font.Italic);
+    m_sci.setStyleUnderline(style, m_font.Underline);
 }
 
 void StyleTable::applyKey(const Key &key, int style)
@@ -220,11 +205,10 @@ void StyleTable::applyKey(const Key &key, int style)
     }
     const RtfCharFormat &format = *key.pasted;
     const QString name = format.fontName.isEmpty() ? m_font.Name : format.fontName;
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, style, name.toUtf8().constData());
-    m_editor.SendScintilla(
-        QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, style,
-        long(format.halfPoints * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER) / 2));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, style, long(format.bold));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, style, long(format.italic));
-    m_editor.SendScintilla(QsciScintillaBase::SCI_STYLESETUNDERLINE, style, long(format.underline));
+    m_sci.setStyleFont(style, name.toUtf8());
+    m_sci.setStyleSizeFractional(
+        style, long(format.halfPoints * int(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER) / 2));
+    m_sci.setStyleBold(style, format.bold);
+    m_sci.setStyleItalic(style, format.italic);
+    m_sci.setStyleUnderline(style, format.underline);
 }

@@ -3,13 +3,12 @@
 #include "Color.h"
 #include "RichTextFont.h"
 #include "RtfReader.h"
+#include "ScintillaCalls.h"
 
 #include <QHash>
 #include <QSet>
 #include <array>
 #include <optional>
-
-class QsciScintillaBase;
 
 // Scintilla's style numbers and what each shows. Style 0 is the text color
 // and style 1 the tag color, both in the editor font; styles 2 and 3 are
@@ -50,7 +49,7 @@ public:
         return style >= kTwinOffset && style < kFirstFreeStyle ? style - kTwinOffset : style;
     }
 
-    explicit StyleTable(QsciScintillaBase &editor);
+    explicit StyleTable(const QsciScintillaBase &editor);
 
     void setColors(Color text, Color tag);
     void setFont(const RichTextFont &font);
@@ -79,7 +78,7 @@ private:
     void applyFontTo(int style);
     void applyKey(const Key &key, int style);
 
-    QsciScintillaBase &m_editor;
+    ScintillaCalls m_sci;
     Color m_textColor = 0;
     Color m_tagColor = 0;
     Color m_backColor = 0xFFFFFF;
