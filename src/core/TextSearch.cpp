@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -351,20 +352,23 @@ void TextSearch::prepareFolded()
         m_folded.clear();
         return;
     }
-    const QList<QByteArray> first = originalsOf(m_folded[0], m_fold, width, caseless);
-    const QList<QByteArray> second = m_folded.size() > 1
-        ? originalsOf(m_folded[1], m_fold, width, caseless)
-        : QList<QByteArray>();
-    std::vector<QByteArray> starts;
-    for (const QByteArray &original : first) {
+    std::vector<QList<QByteArray>> originals;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, m_folded.size()); ++i)
+        originals.push_back(originalsOf(m_folded[i], m_fold, width, caseless));
+    for (const QByteArray &original : originals[0])
         m_leads[uchar(original[0])] = true;
-        if (original.size() > 1 || second.isEmpty()) {
-            starts.push_back(original.left(3));
-        } else {
-            for (const QByteArray &next : second)
-                starts.push_back(original + next.left(2));
-        }
-    }
+    // The first three bytes of every way the text may spell the pattern's start.
+    std::vector<QByteArray> starts;
+    const std::function<void(const QByteArray &, std::size_t)> extend
+        = [&](const QByteArray &start, std::size_t next) {
+              if (start.size() >= 3 || next == originals.size()) {
+                  starts.push_back(start.left(3));
+                  return;
+              }
+              for (const QByteArray &original : originals[next])
+                  extend(start + original, next + 1);
+          };
+    extend({}, 0);
     for (const QByteArray &start : starts) {
         Prefix prefix;
         prefix.length = int(start.size());
@@ -465,16 +469,26 @@ bool TextSearch::foldedMatchAt(const uchar *text, qsizetype size, qsizetype at,
 {
     int length;
     // A voiced mark that the half-width kana before it takes in starts nothing.
-    if (at > 0 && m_fold.isVoicedMark(SearchFold::decode(text, size, at, &length))) {
+    if (at > 0 && text[at] == 0xEF
+        && m_fold.isVoicedMark(SearchFold::decode(text, size, at, &length))) {
         const qsizetype before = characterStartBefore(text, at);
         if (m_fold.composed(SearchFold::decode(text, size, before, &length),
                             SearchFold::decode(text, size, at, &length)))
             return false;
     }
+    const bool caseless = !m_options.matchCase;
     qsizetype next = at;
     for (const char32_t ch : m_folded) {
-        if (next >= size || m_fold.unitAt(text, size, next, &next) != ch)
+        if (next >= size)
             return false;
+        // ASCII, the most of a page, compared here without a call.
+        if (const uchar byte = text[next]; byte < 0x80) {
+            if (char32_t(caseless && byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte) != ch)
+                return false;
+            ++next;
+        } else if (m_fold.unitAt(text, size, next, &next) != ch) {
+            return false;
+        }
     }
     *end = next;
     return true;
