@@ -294,6 +294,7 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
         const Character ch = Character::at(pattern, i);
         i += ch.units;
         char32_t out = ch.value;
+        bool tookMark = false;
         if (escaped) {
             escaped = false;
         } else if (ch.value == u'\\') {
@@ -304,6 +305,7 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
                 if (const char32_t voiced = fold.composed(ch.value, pattern[i].unicode())) {
                     out = voiced;
                     ++i;
+                    tookMark = true;
                 }
             }
             if (out != ch.value && out < 0x80 && !QChar::isLetterOrNumber(out) && out != u' ') {
@@ -314,9 +316,8 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
         const QByteArray bytes = utf8Of(out);
         folded.append(bytes);
         characterOfByte->insert(characterOfByte->end(), bytes.size(), character);
-        if (out != ch.value && i > 0 && fold.isVoicedMark(pattern[i - 1].unicode())
-            && ch.value != pattern[i - 1].unicode())
-            ++character; // the voiced mark taken in was a character of its own
+        if (tookMark)
+            ++character; // the mark was a character of the pattern of its own
     }
     return folded;
 }
