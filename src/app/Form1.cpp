@@ -21,6 +21,7 @@
 #include "PreviewPage.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
+#include "SearchController.h"
 #include "SetColor.h"
 #include "StoredSettings.h"
 #include "Twips.h"
@@ -75,6 +76,7 @@ Form1::Form1(QWidget *parent)
     , CommonDialog3(this)
     , HelpCommonDialog(this)
     , m_document(new Document(*RichTextBox1, this))
+    , m_search(new SearchController(*RichTextBox1, this))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
@@ -280,6 +282,25 @@ void Form1::createShortcuts()
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &Form1::Save);
     addAction(save);
+
+    const auto addShortcut = [this](const QKeySequence &key, const std::function<void()> &command) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+    };
+    addShortcut(Qt::CTRL | Qt::Key_F, [this] { m_search->showFind(); });
+    addShortcut(Qt::CTRL | Qt::Key_H, [this] { m_search->showReplace(); });
+    addShortcut(Qt::Key_F3, [this] { m_search->findNext(); });
+    addShortcut(Qt::SHIFT | Qt::Key_F3, [this] { m_search->findPrevious(); });
+    EditorCommands commands;
+    commands.find = [this] {
+        m_search->showFind();
+    };
+    commands.replace = [this] {
+        m_search->showReplace();
+    };
+    RichTextBox1->setEditorCommands(std::move(commands));
 }
 
 bool Form1::AskSaveChanges(bool withFilter)

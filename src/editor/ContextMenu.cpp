@@ -35,7 +35,7 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
     add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, sci.length() > 0,
         [box] { box->selectAll(); });
     menu.addSeparator();
-    add(u"検索(&F)..."_qs, QKeySequence::Find, bool(commands.find), commands.find);
+    add(u"検索(&F)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_F), bool(commands.find), commands.find);
     add(u"置換(&H)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_H), bool(commands.replace),
         commands.replace);
     add(u"指定行へ移動(&G)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_G), bool(commands.goToLine),

@@ -287,11 +287,16 @@ std::pair<long, long> RichTextBox::selectionBytes() const
 
 void RichTextBox::selectFound(long start, long end)
 {
-    const long line = m_sci.lineFromPosition(start);
-    const long lastLine = m_sci.lineCount() - 1;
     m_sci.setSelection(start, end);
-    m_sci.scrollRange(m_sci.positionFromLine(std::min(line + kLinesAroundFound, lastLine)),
-                      m_sci.positionFromLine(std::max(line - kLinesAroundFound, 0L)));
+    // Lines never wrap, so a line of the text is a line of the view.
+    const long line = m_sci.lineFromPosition(start);
+    const long first = m_sci.firstVisibleLine();
+    const long shown = m_sci.linesOnScreen();
+    const long around = std::min(kLinesAroundFound, (shown - 1) / 2);
+    if (line - around < first)
+        m_sci.setFirstVisibleLine(std::max(line - around, 0L));
+    else if (line + around >= first + shown)
+        m_sci.setFirstVisibleLine(line + around - shown + 1);
     m_sci.scrollRange(start, end);
 }
 

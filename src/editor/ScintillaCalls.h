@@ -245,13 +245,13 @@ public:
 
     // The view
     long firstVisibleLine() const { return send(Base::SCI_GETFIRSTVISIBLELINE); }
+    void setFirstVisibleLine(long line) const { send(Base::SCI_SETFIRSTVISIBLELINE, line); }
     long linesOnScreen() const { return send(Base::SCI_LINESONSCREEN); }
     // Scrolls primary into view, and secondary too where the view can hold both.
     void scrollRange(long secondary, long primary) const
     {
         send(Base::SCI_SCROLLRANGE, secondary, primary);
     }
-    void scrollCaret() const { send(Base::SCI_SCROLLCARET); }
     long xOffset() const { return send(Base::SCI_GETXOFFSET); }
     void setXOffset(long pixels) const { send(Base::SCI_SETXOFFSET, pixels); }
     void setMarginCount(long margins) const { send(Base::SCI_SETMARGINS, margins); }
