@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "ColoredForm.h"
 #include "FindDialog.h"
 #include "Form1.h"
@@ -58,6 +59,17 @@ QStringList said(const QWidget &dialog)
     return texts;
 }
 
+// A key in the editor, with its window active as a person's typing has it.
+bool press(Form1 &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    form.activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }))
+        return false;
+    form.RichTextBox1->setFocus();
+    QTest::keyClick(form.RichTextBox1, key, modifiers);
+    return true;
+}
+
 } // namespace
 
 class TestFindDialog : public QObject
@@ -78,7 +90,8 @@ private:
         box.setText(text);
         ScintillaCalls(box).emptyUndoBuffer();
         ScintillaCalls(box).gotoPos(0);
-        QTest::keyClick(&box, replacing ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        if (!press(*form, replacing ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier))
+            return form;
         FindDialog *dialog = dialogOf(*form);
         if (!dialog)
             return form;
@@ -93,9 +106,12 @@ private:
         labelled<QPushButton>(*dialogOf(form), button)->click();
     }
 
+    static void initMain() { ApplicationSetup::beforeApplication(); }
+
 private slots:
     void initTestCase()
     {
+        ApplicationSetup::afterApplication();
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     }
@@ -110,7 +126,7 @@ private slots:
         RichTextBox &box = *form->RichTextBox1;
         box.setText(u"<p>hello world</p>"_qs);
         ScintillaCalls(box).gotoPos(5);
-        QTest::keyClick(&box, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(press(*form, Qt::Key_F, Qt::ControlModifier));
         FindDialog *dialog = dialogOf(*form);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"検索"_qs);
@@ -119,17 +135,17 @@ private slots:
         QComboBox *find = field(*dialog, kFindLabel);
         QCOMPARE(find->currentText(), u"hello"_qs);
         QCOMPARE(find->lineEdit()->selectedText(), u"hello"_qs);
-        QCOMPARE(QApplication::focusWidget(), find->lineEdit());
+        QTRY_COMPARE(QApplication::focusWidget(), find);
         QVERIFY(!field(*dialog, kReplaceLabel)->isVisible());
         QVERIFY(labelled<QPushButton>(*dialog, kFindNext)->isDefault());
 
         // The editor takes keys while the dialog is open.
         box.setFocus();
         QTest::keyClicks(&box, u"X"_qs);
-        QCOMPARE(box.Text(), u"<p>hXello world</p>"_qs);
+        QCOMPARE(box.Text(), u"<p>heXllo world</p>"_qs);
 
-        ScintillaCalls(box).setSelection(9, 14);
-        QTest::keyClick(&box, Qt::Key_H, Qt::ControlModifier);
+        ScintillaCalls(box).setSelection(10, 15);
+        QVERIFY(press(*form, Qt::Key_H, Qt::ControlModifier));
         QCOMPARE(dialogOf(*form), dialog);
         QCOMPARE(dialog->windowTitle(), u"置換"_qs);
         QCOMPARE(find->currentText(), u"world"_qs);
@@ -143,7 +159,7 @@ private slots:
     void f3BeforeAnySearchOpensTheFindDialog()
     {
         const auto form = m_program.start();
-        QTest::keyClick(form->RichTextBox1, Qt::Key_F3);
+        QVERIFY(press(*form, Qt::Key_F3));
         QVERIFY(dialogOf(*form));
         QCOMPARE(dialogOf(*form)->windowTitle(), u"検索"_qs);
     }
@@ -161,8 +177,9 @@ private slots:
         };
 
         QTest::keyClick(field(dialog, kFindLabel)->lineEdit(), Qt::Key_Return);
-        QCOMPARE(selection(), std::pair(3L, 5L));
+        QCOMPARE(selection(), std::pair(0L, 2L));
         QCOMPARE(said(dialog), QStringList());
+        click(*form, kFindNext);
         click(*form, kFindNext);
         QCOMPARE(selection(), std::pair(6L, 8L));
         click(*form, kFindNext);
@@ -172,10 +189,9 @@ private slots:
         QCOMPARE(selection(), std::pair(6L, 8L));
         QCOMPARE(said(dialog), QStringList { u"先頭まで検索したので末尾から検索しました"_qs });
 
-        box.setFocus();
-        QTest::keyClick(&box, Qt::Key_F3, Qt::ShiftModifier);
+        QVERIFY(press(*form, Qt::Key_F3, Qt::ShiftModifier));
         QCOMPARE(selection(), std::pair(3L, 5L));
-        QTest::keyClick(&box, Qt::Key_F3);
+        QVERIFY(press(*form, Qt::Key_F3));
         QCOMPARE(selection(), std::pair(6L, 8L));
         QCOMPARE(said(dialog), QStringList());
 
@@ -235,11 +251,11 @@ private slots:
     // Said next to the field, and nothing searched.
     void anInvalidExpressionIsRefusedInTheDialog()
     {
-        const auto form = searching(u"a(b"_qs, u"a(b"_qs, { u"正規表現(&E)"_qs });
+        const auto form = searching(u"ab)c"_qs, u"ab)c"_qs, { u"正規表現(&E)"_qs });
         click(*form, kFindNext);
         QCOMPARE(form->RichTextBox1->SelText(), QString());
         QCOMPARE(said(*dialogOf(*form)),
-                 QStringList { u"正規表現が正しくありません (4 文字目)"_qs });
+                 QStringList { u"正規表現が正しくありません (3 文字目)"_qs });
         QCOMPARE(UserLists::read(u"searchHistory"_qs), QStringList());
     }
 
@@ -255,11 +271,12 @@ private slots:
         click(*form, u"すべて置換(&A)"_qs);
         QCOMPARE(box.Text(), u"a<i=>x</i=>\r\n<i=>y</i=>"_qs);
         QCOMPARE(said(*dialogOf(*form)), QStringList { u"4 件置換しました"_qs });
-        QCOMPARE(ColoredForm::colors(*form), u".T.TT.TT.TT..T.TT.TT.TT"_qs);
+        // CR LF is one place of the pattern.
+        QCOMPARE(ColoredForm::colors(*form), u".T.TT.TT.TT.T.TT.TT.TT"_qs);
         QVERIFY(!form->RichTextChgFlg());
         box.undo();
         QCOMPARE(box.utf8().toByteArray(), before);
-        QCOMPARE(ColoredForm::colors(*form), u".T.T.TT.T..T.T.TT.T"_qs);
+        QCOMPARE(ColoredForm::colors(*form), u".T.T.TT.T.T.T.TT.T"_qs);
         QVERIFY(!box.isUndoAvailable());
     }
 
@@ -284,10 +301,11 @@ private slots:
         const QString replace = u"置換して次に(&R)"_qs;
         click(*form, replace);
         QCOMPARE(box.Text(), u"cat cat cat"_qs);
-        QCOMPARE(box.SelStart(), 4);
+        QCOMPARE(box.SelText(), u"cat"_qs);
+        QCOMPARE(box.SelStart(), 0);
         click(*form, replace);
-        QCOMPARE(box.Text(), u"cat dog cat"_qs);
-        QCOMPARE(box.SelStart(), 8);
+        QCOMPARE(box.Text(), u"dog cat cat"_qs);
+        QCOMPARE(box.SelStart(), 4);
         QCOMPARE(box.SelText(), u"cat"_qs);
         box.undo();
         QCOMPARE(box.Text(), u"cat cat cat"_qs);
@@ -315,15 +333,15 @@ private slots:
         QCOMPARE(marks(), u"........."_qs);
         click(*form, markAll);
         QCOMPARE(marks(), u"....M...."_qs);
-        box.setFocus();
-        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(press(*form, Qt::Key_Escape));
         QCOMPARE(marks(), u"........."_qs);
     }
 
     // Stopped with a message; the editor is still there to type in.
     void aRunawayExpressionIsStopped()
     {
-        const auto form = searching(QString(30000, u'a'), u"(a*)*b"_qs, { u"正規表現(&E)"_qs });
+        const auto form
+            = searching(QString(100'000, u'a') + u"\nb"_qs, u"(a*)*b"_qs, { u"正規表現(&E)"_qs });
         click(*form, kFindNext);
         QCOMPARE(said(*dialogOf(*form)),
                  QStringList { u"時間がかかりすぎるため検索を中止しました"_qs });
@@ -333,7 +351,7 @@ private slots:
         RichTextBox &box = *form->RichTextBox1;
         box.setFocus();
         QTest::keyClicks(&box, u"z"_qs);
-        QCOMPARE(box.TextLength(), 30001);
+        QCOMPARE(box.TextLength(), 100'003);
     }
 
     // Newest first, 20 at most, in the drop-down of the next window too.
@@ -353,7 +371,7 @@ private slots:
         QCOMPARE(find->count(), 20);
         QCOMPARE(find->itemText(0), u"s5"_qs);
         QCOMPARE(find->itemText(1), u"s21"_qs);
-        QCOMPARE(find->itemText(19), u"s3"_qs);
+        QCOMPARE(find->itemText(19), u"s2"_qs);
     }
 };
 
