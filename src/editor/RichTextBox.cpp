@@ -32,9 +32,10 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr qsizetype kLoadSlice = 4 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
-// The styles of the text a replace all keeps are read a slice at a time,
-// since reading them takes three bytes for each.
-constexpr long kStyleSlice = 1 << 20;
+// A replace all hands its text over a slice of this many bytes at a time:
+// each slice is a copy of the text and of its styles, and one notice of an
+// undo, which QScintilla answers in time that grows with the text.
+constexpr long kReplaceSlice = 4 << 20;
 
 } // namespace
 
@@ -311,56 +312,69 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
 {
     if (replacements.isEmpty())
         return;
-    const long from = replacements.first().start;
-    const long to = replacements.last().start + replacements.last().length;
-    qsizetype newLength = to - from;
+    qsizetype grows = 0;
     for (const TextReplacement &replacement : replacements)
-        newLength += replacement.text.size() - replacement.length;
-
-    // The new text of [from, to) and its styles, built in one pass: the text
-    // between the replacements with the styles it has, the new text by the rule.
-    QByteArray text(newLength, Qt::Uninitialized);
-    QByteArray styles(newLength, Qt::Uninitialized);
-    const QByteArrayView old = utf8();
-    std::optional<RuleStyles> rule;
-    if (m_tags)
-        rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
-    qsizetype at = 0;
-    const auto keep = [&](long start, long end) {
-        std::copy(old.begin() + start, old.begin() + end, text.begin() + at);
-        for (long slice = start; slice < end; slice += kStyleSlice) {
-            const QByteArray kept = m_styles.stylesOf(slice, std::min(kStyleSlice, end - slice));
-            std::copy(kept.begin(), kept.end(), styles.begin() + at + (slice - start));
-        }
-        at += end - start;
-    };
-    long next = from;
-    for (const TextReplacement &replacement : replacements) {
-        keep(next, replacement.start);
-        std::copy(replacement.text.begin(), replacement.text.end(), text.begin() + at);
-        if (rule)
-            rule->write(reinterpret_cast<const uchar *>(replacement.text.constData()),
-                        replacement.text.size(), styles.data() + at);
-        else
-            std::fill_n(styles.begin() + at, replacement.text.size(), char(StyleTable::kTextStyle));
-        at += replacement.text.size();
-        next = replacement.start + replacement.length;
-    }
-
-    // An undo puts back the formats of what goes.
-    m_keptFormats.keepDeleted(from, to - from);
-    // Unheard, as a load: QScintilla would copy the whole new text for its notices.
+        grows += replacement.text.size() - replacement.length;
+    // Room for the whole new text at once: growing the buffer copies all of it.
+    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + 2);
+    // Unheard, as a load: QScintilla would copy each new text for its notices.
     const long events = m_sci.modEventMask();
     m_sci.setModEventMask(0);
     m_sci.beginUndoAction();
-    m_sci.replaceRange(from, to, text);
+    // Slice by slice, from the end, so that the positions before stay as
+    // they are and a slice's text and styles are all that is held at once.
+    for (qsizetype last = replacements.size(); last > 0;) {
+        qsizetype first = last - 1;
+        const long to = replacements[last - 1].start + replacements[last - 1].length;
+        while (first > 0 && to - replacements[first - 1].start <= kReplaceSlice)
+            --first;
+        replaceSlice(std::span(replacements).subspan(first, last - first));
+        last = first;
+    }
     m_sci.endUndoAction();
     m_sci.setModEventMask(events);
     m_positions.textChanged();
-    m_strikethrough.coverInserted(from, long(text.size()));
-    text = {};
-    m_styleWriter.applyStyles(from, std::move(styles));
     emit Change();
+}
+
+void RichTextBox::replaceSlice(std::span<const TextReplacement> replacements)
+{
+    const long from = replacements.front().start;
+    const long to = replacements.back().start + replacements.back().length;
+    const QByteArray oldStyles = m_styles.stylesOf(from, to - from);
+    // An undo puts back the formats of what goes.
+    m_keptFormats.keepDeleted(from, oldStyles);
+
+    qsizetype length = to - from;
+    for (const TextReplacement &replacement : replacements)
+        length += replacement.text.size() - replacement.length;
+    QByteArray text(length, Qt::Uninitialized);
+    QByteArray styles(length, Qt::Uninitialized);
+    const char *const old = m_sci.rangePointer(from, to - from);
+    std::optional<RuleStyles> rule;
+    if (m_tags)
+        rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
+    // The text between the replacements keeps its styles, the new text takes the rule.
+    qsizetype at = 0;
+    long next = from;
+    for (const TextReplacement &replacement : replacements) {
+        const long kept = replacement.start - next;
+        std::copy_n(old + (next - from), kept, text.begin() + at);
+        std::copy_n(oldStyles.begin() + (next - from), kept, styles.begin() + at);
+        at += kept;
+        const qsizetype added = replacement.text.size();
+        std::copy_n(replacement.text.begin(), added, text.begin() + at);
+        if (rule)
+            rule->write(reinterpret_cast<const uchar *>(replacement.text.constData()), added,
+                        styles.data() + at);
+        else
+            std::fill_n(styles.begin() + at, added, char(StyleTable::kTextStyle));
+        at += added;
+        next = replacement.start + replacement.length;
+    }
+    m_sci.replaceRange(from, to, text);
+    m_strikethrough.coverInserted(from, long(length));
+    m_styleWriter.applyStyles(from, std::move(styles));
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)

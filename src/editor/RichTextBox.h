@@ -18,6 +18,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <memory>
+#include <span>
 
 class TagSet;
 
@@ -142,6 +143,7 @@ private:
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void styleByRule(long start, long length);
+    void replaceSlice(std::span<const TextReplacement> replacements);
     void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
     void applyFont();
