@@ -2,6 +2,7 @@
 
 #include "Cells.h"
 #include "ChildProcess.h"
+#include "FindNext.h"
 #include "Form1.h"
 #include "PaintWatch.h"
 #include "PeakMemory.h"
@@ -186,6 +187,7 @@ void Measurements::run()
     const double floor10 = loadUntilPainted(m_page10, 0, kLoadFloorRatio10, kLoadRuns10);
     coldOpen(m_page10, floor10);
     rtfMake();
+    FindNext::measure(m_page10.text, m_page10.label, m_table);
     inProcessPaste();
     realClipboard();
     keyPresses(m_page1, { kKeyGoalMs, kKeyGoalMs, kKeyGoalMs });

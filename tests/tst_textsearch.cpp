@@ -335,6 +335,7 @@ private slots:
         QTest::newRow("open class, at the end") << u"x[a"_qs << u"r"_qs << 3;
         QTest::newRow("lone backslash") << u"\\"_qs << u"r"_qs << 1;
         QTest::newRow("folded pattern") << u"ａｂ＊)"_qs << u"rz"_qs << 4;
+        QTest::newRow("after a voiced kana folded") << u"ｶﾞ)"_qs << u"rz"_qs << 3;
     }
 
     // The column counts characters of the pattern as typed, not bytes.

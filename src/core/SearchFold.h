@@ -12,6 +12,8 @@ class SearchFold
 public:
     SearchFold(bool widthInsensitive, bool caseInsensitive);
 
+    bool widthInsensitive() const { return m_width; }
+    bool caseInsensitive() const { return m_case; }
     bool foldsAnything() const { return m_width || m_case; }
 
     // One character folded, without looking at the next.

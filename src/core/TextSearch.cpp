@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -34,12 +35,11 @@ QByteArray utf8Of(char32_t ch)
 }
 
 // Every character that the fold changes, with what it becomes, made once per kind of fold.
-const std::vector<std::pair<char32_t, char32_t>> &changedBy(const SearchFold &fold, bool width,
-                                                            bool caseless)
+const std::vector<std::pair<char32_t, char32_t>> &changedBy(const SearchFold &fold)
 {
     static std::vector<std::pair<char32_t, char32_t>> tables[4];
     static bool made[4] = {};
-    const int kind = int(width) * 2 + int(caseless);
+    const int kind = int(fold.widthInsensitive()) * 2 + int(fold.caseInsensitive());
     if (!made[kind]) {
         for (char32_t ch = 0; ch < 0x1F000; ++ch) {
             if (ch >= 0xD800 && ch < 0xE000)
@@ -54,14 +54,14 @@ const std::vector<std::pair<char32_t, char32_t>> &changedBy(const SearchFold &fo
 
 // The byte sequences of the text that fold to folded: itself, every
 // character that folds to it, a half-width kana with its voiced mark.
-QList<QByteArray> originalsOf(char32_t folded, const SearchFold &fold, bool width, bool caseless)
+QList<QByteArray> originalsOf(char32_t folded, const SearchFold &fold)
 {
     QList<QByteArray> originals { utf8Of(folded) };
-    for (const auto &[original, result] : changedBy(fold, width, caseless)) {
+    for (const auto &[original, result] : changedBy(fold)) {
         if (result == folded)
             originals.append(utf8Of(original));
     }
-    if (width && folded >= 0x30A0 && folded <= 0x30FF) {
+    if (fold.widthInsensitive() && folded >= 0x30A0 && folded <= 0x30FF) {
         for (char32_t kana = 0xFF66; kana <= 0xFF9D; ++kana) {
             for (const char32_t mark : { char32_t(0xFF9E), char32_t(0xFF9F) }) {
                 if (fold.composed(kana, mark) == folded)
@@ -109,11 +109,12 @@ int wordKind(char32_t ch)
 class Subject
 {
 public:
-    Subject(QByteArrayView original, const SearchFold *fold)
+    Subject(QByteArrayView original, bool widthFolded)
         : m_original(original)
     {
-        if (!fold)
+        if (!widthFolded)
             return;
+        const SearchFold fold(true, false);
         const auto *text = reinterpret_cast<const uchar *>(original.data());
         const qsizetype size = original.size();
         // Folding in width never makes a character longer.
@@ -126,7 +127,7 @@ public:
                 continue;
             }
             qsizetype end;
-            const char32_t folded = fold->unitAt(text, size, at, &end);
+            const char32_t folded = fold.unitAt(text, size, at, &end);
             const qsizetype before = written;
             if (folded > 0x10FFFF) {
                 out[written++] = text[at]; // a stray byte stays as it is
@@ -293,6 +294,7 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
         const Character ch = Character::at(pattern, i);
         i += ch.units;
         char32_t out = ch.value;
+        bool tookMark = false;
         if (escaped) {
             escaped = false;
         } else if (ch.value == u'\\') {
@@ -303,6 +305,7 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
                 if (const char32_t voiced = fold.composed(ch.value, pattern[i].unicode())) {
                     out = voiced;
                     ++i;
+                    tookMark = true;
                 }
             }
             if (out != ch.value && out < 0x80 && !QChar::isLetterOrNumber(out) && out != u' ') {
@@ -313,9 +316,8 @@ QByteArray widthFoldedPattern(const QString &pattern, const SearchFold &fold,
         const QByteArray bytes = utf8Of(out);
         folded.append(bytes);
         characterOfByte->insert(characterOfByte->end(), bytes.size(), character);
-        if (out != ch.value && i > 0 && fold.isVoicedMark(pattern[i - 1].unicode())
-            && ch.value != pattern[i - 1].unicode())
-            ++character; // the voiced mark taken in was a character of its own
+        if (tookMark)
+            ++character; // the mark was a character of the pattern of its own
     }
     return folded;
 }
@@ -342,29 +344,30 @@ void TextSearch::prepareFolded()
     for (qsizetype at = 0, end; at < m_literal.size(); at = end)
         m_folded.push_back(m_fold.unitAt(bytes, m_literal.size(), at, &end));
 
-    const bool width = m_options.widthInsensitive;
     const bool caseless = !m_options.matchCase;
     // A pattern whose characters no other character folds to is found as it stands.
-    if (std::all_of(m_folded.begin(), m_folded.end(), [&](char32_t ch) {
-            return originalsOf(ch, m_fold, width, caseless).size() == 1;
-        })) {
+    if (std::all_of(m_folded.begin(), m_folded.end(),
+                    [&](char32_t ch) { return originalsOf(ch, m_fold).size() == 1; })) {
         m_folded.clear();
         return;
     }
-    const QList<QByteArray> first = originalsOf(m_folded[0], m_fold, width, caseless);
-    const QList<QByteArray> second = m_folded.size() > 1
-        ? originalsOf(m_folded[1], m_fold, width, caseless)
-        : QList<QByteArray>();
-    std::vector<QByteArray> starts;
-    for (const QByteArray &original : first) {
+    std::vector<QList<QByteArray>> originals;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, m_folded.size()); ++i)
+        originals.push_back(originalsOf(m_folded[i], m_fold));
+    for (const QByteArray &original : originals[0])
         m_leads[uchar(original[0])] = true;
-        if (original.size() > 1 || second.isEmpty()) {
-            starts.push_back(original.left(3));
-        } else {
-            for (const QByteArray &next : second)
-                starts.push_back(original + next.left(2));
-        }
-    }
+    // The first three bytes of every way the text may spell the pattern's start.
+    std::vector<QByteArray> starts;
+    const std::function<void(const QByteArray &, std::size_t)> extend
+        = [&](const QByteArray &start, std::size_t next) {
+              if (start.size() >= 3 || next == originals.size()) {
+                  starts.push_back(start.left(3));
+                  return;
+              }
+              for (const QByteArray &original : originals[next])
+                  extend(start + original, next + 1);
+          };
+    extend({}, 0);
     for (const QByteArray &start : starts) {
         Prefix prefix;
         prefix.length = int(start.size());
@@ -465,16 +468,26 @@ bool TextSearch::foldedMatchAt(const uchar *text, qsizetype size, qsizetype at,
 {
     int length;
     // A voiced mark that the half-width kana before it takes in starts nothing.
-    if (at > 0 && m_fold.isVoicedMark(SearchFold::decode(text, size, at, &length))) {
+    if (at > 0 && text[at] == 0xEF
+        && m_fold.isVoicedMark(SearchFold::decode(text, size, at, &length))) {
         const qsizetype before = characterStartBefore(text, at);
         if (m_fold.composed(SearchFold::decode(text, size, before, &length),
                             SearchFold::decode(text, size, at, &length)))
             return false;
     }
+    const bool caseless = !m_options.matchCase;
     qsizetype next = at;
     for (const char32_t ch : m_folded) {
-        if (next >= size || m_fold.unitAt(text, size, next, &next) != ch)
+        if (next >= size)
             return false;
+        // ASCII, the most of a page, compared here without a call.
+        if (const uchar byte = text[next]; byte < 0x80) {
+            if (char32_t(caseless && byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte) != ch)
+                return false;
+            ++next;
+        } else if (m_fold.unitAt(text, size, next, &next) != ch) {
+            return false;
+        }
     }
     *end = next;
     return true;
@@ -597,8 +610,7 @@ TextSearch::Outcome TextSearch::findForward(QByteArrayView utf8, qsizetype from,
         return m_literal.isEmpty() ? Outcome::NotFound : literalForward(utf8, from, match);
     if (!m_regex)
         return Outcome::NotFound;
-    const SearchFold width(true, false);
-    const Subject subject(utf8, m_options.widthInsensitive ? &width : nullptr);
+    const Subject subject(utf8, m_options.widthInsensitive);
     const MatchData data(m_regex->code);
     qsizetype end;
     return m_regex->next(*this, subject, subject.toSearched(from, true), false, data, match, &end);
@@ -612,8 +624,7 @@ TextSearch::Outcome TextSearch::findBackward(QByteArrayView utf8, qsizetype from
         return m_literal.isEmpty() ? Outcome::NotFound : literalBackward(utf8, from, match);
     if (!m_regex)
         return Outcome::NotFound;
-    const SearchFold width(true, false);
-    const Subject subject(utf8, m_options.widthInsensitive ? &width : nullptr);
+    const Subject subject(utf8, m_options.widthInsensitive);
     const QByteArrayView bytes = subject.bytes();
     const MatchData data(m_regex->code);
     const qsizetype limit = subject.toSearched(from, false);
@@ -666,8 +677,7 @@ TextSearch::Outcome TextSearch::findAll(QByteArrayView utf8, QList<Match> *match
     }
     if (!m_regex)
         return Outcome::NotFound;
-    const SearchFold width(true, false);
-    const Subject subject(utf8, m_options.widthInsensitive ? &width : nullptr);
+    const Subject subject(utf8, m_options.widthInsensitive);
     const MatchData data(m_regex->code);
     bool notEmpty = false;
     for (qsizetype at = 0, end;; at = end) {
