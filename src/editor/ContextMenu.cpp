@@ -1,5 +1,6 @@
 #include "ContextMenu.h"
 
+#include "EditorCommands.h"
 #include "ScintillaCalls.h"
 
 #include <QKeySequence>
@@ -7,7 +8,8 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 
-void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable)
+void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
+                       const EditorCommands &commands)
 {
     const ScintillaCalls sci(editor);
     const bool selected = !sci.selectionIsEmpty();
@@ -33,5 +35,9 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable)
     menu.addSeparator();
     add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, sci.length() > 0,
         [box] { box->selectAll(); });
+    if (commands.fillRecentFiles) {
+        menu.addSeparator();
+        commands.fillRecentFiles(menu.addMenu(u"最近使ったファイル(&M)"_qs));
+    }
     menu.exec(globalPos);
 }

@@ -107,6 +107,21 @@ int RichTextBox::SelStart() const
     return m_positions.codeUnitPosition(m_sci.selectionStart());
 }
 
+int RichTextBox::lineCount() const
+{
+    return int(m_sci.lineCount());
+}
+
+int RichTextBox::caretLine() const
+{
+    return int(m_sci.lineFromPosition(m_sci.currentPos())) + 1;
+}
+
+void RichTextBox::goToLine(int line)
+{
+    m_sci.gotoLine(line - 1);
+}
+
 void RichTextBox::setSelStart(int start)
 {
     m_sci.gotoPos(m_positions.bytePosition(start));
@@ -146,6 +161,11 @@ void RichTextBox::setRuleColoredRtf(
 void RichTextBox::setClipboardReader(ClipboardReader read)
 {
     m_paste.setClipboardReader(std::move(read));
+}
+
+void RichTextBox::setEditorCommands(EditorCommands commands)
+{
+    m_commands = std::move(commands);
 }
 
 void RichTextBox::setSelColor(Color color)
@@ -292,7 +312,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste());
+    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste(), m_commands);
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "DocumentFile.h"
+#include "EditorCommands.h"
 #include "KeptFormats.h"
 #include "NativePath.h"
 #include "PositionMap.h"
@@ -42,6 +43,12 @@ public:
     void setSelLength(int length);
     QString SelText() const;
 
+    // Lines count from 1; a last line break starts an empty last line.
+    int lineCount() const;
+    int caretLine() const;
+    // The caret to the start of line, nothing selected, the line in view.
+    void goToLine(int line);
+
     void setStyleColors(Color text, Color tag);
     // Which characters are tag characters. A typed one makes the tag style
     // the insertion style, any other typed character the text style.
@@ -56,6 +63,8 @@ public:
     // meanwhile. Without one, Qt's clipboard is read.
     using ClipboardReader = RichPaste::ClipboardReader;
     void setClipboardReader(ClipboardReader read);
+    // What the context menu's commands beyond editing do.
+    void setEditorCommands(EditorCommands commands);
     // Restyles a non-empty selection; in every case the color becomes the
     // insertion style, until a character typed by the rule changes it.
     void setSelColor(Color color);
@@ -135,6 +144,7 @@ private:
     std::shared_ptr<const TagSet> m_tags;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
     RichPaste m_paste;
+    EditorCommands m_commands;
     Strikethrough m_strikethrough;
     RichTextFont m_font;
     bool m_loading = false;
