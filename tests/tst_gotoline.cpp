@@ -7,8 +7,10 @@
 #include "TestSettings.h"
 #include "WindowSteps.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +157,43 @@ private slots:
         QVERIFY(waitFor(answers));
         QCOMPARE(range, u"行番号 (1 - 1)"_qs);
         QCOMPARE(form->RichTextBox1->SelStart(), 0);
+    }
+
+    void contextMenuEntryOpensTheDialog()
+    {
+        auto form = start();
+        QVERIFY(form);
+        RichTextBox &box = *form->RichTextBox1;
+        const QString text = page();
+        box.setText(text);
+        ModalAnswers answers({ [](QWidget *modal) {
+            auto *number = modal->findChild<QLineEdit *>();
+            QVERIFY(number);
+            QTest::keyClicks(number, u"42"_qs);
+            QTest::keyClick(number, Qt::Key_Return);
+        } });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            QAction *goToLine = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->text() == u"指定行へ移動(&G)...")
+                    goToLine = action;
+            }
+            menu->close();
+            QVERIFY(goToLine);
+            goToLine->trigger();
+        });
+        poll.start(5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                box.viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(box.viewport(), &event);
+        QVERIFY(waitFor(answers));
+        QCOMPARE(answers.seen, QStringList { u"GoToLineDialog"_qs });
+        QCOMPARE(box.SelStart(), lineStart(text, 42));
     }
 
 private:

@@ -6,6 +6,8 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqscintilla2-qt6-dev libgl-dev libicu-dev
+    # the search's regular expressions, on UTF-8 bytes
+    libpcre2-dev
     # the X11 clipboard's owner asked on a connection of our own
     libxcb1-dev
     fonts-ipafont-gothic fonts-ipafont-mincho

@@ -23,6 +23,7 @@
 #include "RecentFiles.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
+#include "SearchController.h"
 #include "SetColor.h"
 #include "StoredSettings.h"
 #include "Twips.h"
@@ -79,6 +80,7 @@ Form1::Form1(QWidget *parent)
     , CommonDialog3(this)
     , HelpCommonDialog(this)
     , m_document(new Document(*RichTextBox1, this))
+    , m_search(new SearchController(*RichTextBox1, this))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
@@ -119,14 +121,6 @@ Form1::Form1(QWidget *parent)
         const BusyCursor busy;
         Clipboard::read(mode, need, use);
     });
-    EditorCommands commands;
-    commands.goToLine = [this] {
-        goToLineCommand();
-    };
-    commands.fillRecentFiles = [this](QMenu *menu) {
-        fillRecentFiles(menu);
-    };
-    RichTextBox1->setEditorCommands(std::move(commands));
     Form_Load();
     RichTextBox1->setFocus();
 }
@@ -317,10 +311,32 @@ void Form1::createShortcuts()
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &Form1::Save);
     addAction(save);
-    auto *goToLine = new QAction(this);
-    goToLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    connect(goToLine, &QAction::triggered, this, &Form1::goToLineCommand);
-    addAction(goToLine);
+
+    const auto addShortcut = [this](const QKeySequence &key, const std::function<void()> &command) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+    };
+    addShortcut(Qt::CTRL | Qt::Key_F, [this] { m_search->showFind(); });
+    addShortcut(Qt::CTRL | Qt::Key_H, [this] { m_search->showReplace(); });
+    addShortcut(Qt::Key_F3, [this] { m_search->findNext(); });
+    addShortcut(Qt::SHIFT | Qt::Key_F3, [this] { m_search->findPrevious(); });
+    addShortcut(Qt::CTRL | Qt::Key_G, [this] { goToLineCommand(); });
+    EditorCommands commands;
+    commands.find = [this] {
+        m_search->showFind();
+    };
+    commands.replace = [this] {
+        m_search->showReplace();
+    };
+    commands.goToLine = [this] {
+        goToLineCommand();
+    };
+    commands.fillRecentFiles = [this](QMenu *menu) {
+        fillRecentFiles(menu);
+    };
+    RichTextBox1->setEditorCommands(std::move(commands));
 }
 
 bool Form1::AskSaveChanges(bool withFilter)

@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class RichTextBox;
+class SearchController;
 
 // The main window: it owns the controls and the document, and hands each
 // event to the subsystem that deals with it.
@@ -126,5 +127,6 @@ private:
     qreal logicalDpi() const;
 
     Document *m_document;
+    SearchController *m_search;
     std::shared_ptr<const TagRule> m_tagRule;
 };

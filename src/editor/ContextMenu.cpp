@@ -15,7 +15,7 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
     const bool selected = !sci.selectionIsEmpty();
     const bool editable = !editor.isReadOnly();
     QMenu menu(&editor);
-    const auto add = [&](const QString &label, QKeySequence::StandardKey key, bool enabled,
+    const auto add = [&](const QString &label, const QKeySequence &key, bool enabled,
                          const std::function<void()> &command) {
         QAction *action = menu.addAction(label, &editor, command);
         action->setShortcut(key);
@@ -35,9 +35,15 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
     menu.addSeparator();
     add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, sci.length() > 0,
         [box] { box->selectAll(); });
-    if (commands.fillRecentFiles) {
-        menu.addSeparator();
-        commands.fillRecentFiles(menu.addMenu(u"最近使ったファイル(&M)"_qs));
-    }
+    menu.addSeparator();
+    add(u"検索(&F)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_F), bool(commands.find), commands.find);
+    add(u"置換(&H)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_H), bool(commands.replace),
+        commands.replace);
+    add(u"指定行へ移動(&G)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_G), bool(commands.goToLine),
+        commands.goToLine);
+    QMenu *recent = menu.addMenu(u"最近使ったファイル(&M)"_qs);
+    recent->menuAction()->setEnabled(bool(commands.fillRecentFiles));
+    if (commands.fillRecentFiles)
+        commands.fillRecentFiles(recent);
     menu.exec(globalPos);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorCommands.h"
+
 #include <QPoint>
 
 struct EditorCommands;
@@ -9,7 +11,8 @@ class QsciScintilla;
 // The editor's context menu, Windows' edit menu in Japanese: undo, redo,
 // cut, copy, paste, delete and select all, each enabled only where it can
 // act, and run through the editor's own slots (its paste among them); then
-// the window's commands, among them the files opened last.
+// find, replace, go to line and the files opened last, which the main
+// window's commands do.
 class ContextMenu
 {
 public:

@@ -4,9 +4,13 @@
 
 class QMenu;
 
-// What the editor's context menu runs beyond editing, given by the window.
+// What the commands of the editor's context menu that belong to the main
+// window do; an empty one shows its entry disabled.
 struct EditorCommands
 {
-    std::function<void()> find, replace, goToLine;
+    std::function<void()> find;
+    std::function<void()> replace;
+    std::function<void()> goToLine;
+    // Fills the submenu of the files opened last.
     std::function<void(QMenu *)> fillRecentFiles;
 };

@@ -21,6 +21,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -29,6 +30,11 @@ const QString kSource = QStringLiteral("RichTextBox");
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
+// Lines kept in view above and below a match that is scrolled to.
+constexpr long kLinesAroundFound = 3;
+// The styles of the text a replace all keeps are read a slice at a time,
+// since reading them takes three bytes for each.
+constexpr long kStyleSlice = 1 << 20;
 
 } // namespace
 
@@ -47,6 +53,7 @@ RichTextBox::RichTextBox(QWidget *parent)
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
           })
     , m_strikethrough(*this)
+    , m_searchMarks(*this)
 {
     setUtf8(true);
     m_sci.setContainerLexer();
@@ -163,11 +170,6 @@ void RichTextBox::setClipboardReader(ClipboardReader read)
     m_paste.setClipboardReader(std::move(read));
 }
 
-void RichTextBox::setEditorCommands(EditorCommands commands)
-{
-    m_commands = std::move(commands);
-}
-
 void RichTextBox::setSelColor(Color color)
 {
     setInsertionStyle(m_styles.styleFor(color));
@@ -275,6 +277,107 @@ void RichTextBox::SaveFile(const NativePath &path, DocumentCodec::Encoding encod
     m_sci.setSavePoint();
 }
 
+void RichTextBox::setEditorCommands(EditorCommands commands)
+{
+    m_editorCommands = std::move(commands);
+}
+
+QString RichTextBox::selectionOrWord() const
+{
+    auto [start, end] = selectionBytes();
+    if (start == end) {
+        start = m_sci.wordStart(start);
+        end = m_sci.wordEnd(end);
+    }
+    const QByteArrayView text = utf8().sliced(start, end - start);
+    const auto lineBreak
+        = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return textOfUtf8(QByteArrayView(text.begin(), lineBreak));
+}
+
+std::pair<long, long> RichTextBox::selectionBytes() const
+{
+    return { m_sci.selectionStart(), m_sci.selectionEnd() };
+}
+
+void RichTextBox::selectFound(long start, long end)
+{
+    m_sci.setSelection(start, end);
+    // Lines never wrap, so a line of the text is a line of the view.
+    const long line = m_sci.lineFromPosition(start);
+    const long first = m_sci.firstVisibleLine();
+    const long shown = m_sci.linesOnScreen();
+    const long around = std::min(kLinesAroundFound, (shown - 1) / 2);
+    if (line - around < first)
+        m_sci.setFirstVisibleLine(std::max(line - around, 0L));
+    else if (line + around >= first + shown)
+        m_sci.setFirstVisibleLine(line + around - shown + 1);
+    m_sci.scrollRange(start, end);
+}
+
+void RichTextBox::replaceBytes(long start, long end, QByteArrayView utf8)
+{
+    m_sci.beginUndoAction();
+    m_sci.replaceRange(start, end, utf8);
+    m_sci.endUndoAction();
+}
+
+void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
+{
+    if (replacements.isEmpty())
+        return;
+    const long from = replacements.first().start;
+    const long to = replacements.last().start + replacements.last().length;
+    qsizetype newLength = to - from;
+    for (const TextReplacement &replacement : replacements)
+        newLength += replacement.text.size() - replacement.length;
+
+    // The new text of [from, to) and its styles, built in one pass: the text
+    // between the replacements with the styles it has, the new text by the rule.
+    QByteArray text(newLength, Qt::Uninitialized);
+    QByteArray styles(newLength, Qt::Uninitialized);
+    const QByteArrayView old = utf8();
+    std::optional<RuleStyles> rule;
+    if (m_tags)
+        rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
+    qsizetype at = 0;
+    const auto keep = [&](long start, long end) {
+        std::copy(old.begin() + start, old.begin() + end, text.begin() + at);
+        for (long slice = start; slice < end; slice += kStyleSlice) {
+            const QByteArray kept = m_styles.stylesOf(slice, std::min(kStyleSlice, end - slice));
+            std::copy(kept.begin(), kept.end(), styles.begin() + at + (slice - start));
+        }
+        at += end - start;
+    };
+    long next = from;
+    for (const TextReplacement &replacement : replacements) {
+        keep(next, replacement.start);
+        std::copy(replacement.text.begin(), replacement.text.end(), text.begin() + at);
+        if (rule)
+            rule->write(reinterpret_cast<const uchar *>(replacement.text.constData()),
+                        replacement.text.size(), styles.data() + at);
+        else
+            std::fill_n(styles.begin() + at, replacement.text.size(), char(StyleTable::kTextStyle));
+        at += replacement.text.size();
+        next = replacement.start + replacement.length;
+    }
+
+    // An undo puts back the formats of what goes.
+    m_keptFormats.keepDeleted(from, to - from);
+    // Unheard, as a load: QScintilla would copy the whole new text for its notices.
+    const long events = m_sci.modEventMask();
+    m_sci.setModEventMask(0);
+    m_sci.beginUndoAction();
+    m_sci.replaceRange(from, to, text);
+    m_sci.endUndoAction();
+    m_sci.setModEventMask(events);
+    m_positions.textChanged();
+    m_strikethrough.coverInserted(from, long(text.size()));
+    text = {};
+    m_styleWriter.applyStyles(from, std::move(styles));
+    emit Change();
+}
+
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
 {
     const qreal dpiX = logicalDpiX();
@@ -295,6 +398,9 @@ void RichTextBox::paste()
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
+    // Before QScintilla, which takes Escape for itself.
+    if (event->key() == Qt::Key_Escape)
+        m_searchMarks.clear();
     if (typesText(event)) {
         typeCharacters(event);
         return;
@@ -312,7 +418,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste(), m_commands);
+    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste(), m_editorCommands);
     event->accept();
 }
 

@@ -9,9 +9,11 @@
 #include "RichPaste.h"
 #include "RichTextFont.h"
 #include "ScintillaCalls.h"
+#include "SearchMarks.h"
 #include "Strikethrough.h"
 #include "StyleTable.h"
 #include "StyleWriter.h"
+#include "TextReplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <functional>
@@ -63,8 +65,6 @@ public:
     // meanwhile. Without one, Qt's clipboard is read.
     using ClipboardReader = RichPaste::ClipboardReader;
     void setClipboardReader(ClipboardReader read);
-    // What the context menu's commands beyond editing do.
-    void setEditorCommands(EditorCommands commands);
     // Restyles a non-empty selection; in every case the color becomes the
     // insertion style, until a character typed by the rule changes it.
     void setSelColor(Color color);
@@ -89,6 +89,25 @@ public:
     void setLineEnding(DocumentCodec::LineEnding ending);
     // The text as Scintilla holds it, valid until the next edit.
     QByteArrayView utf8() const;
+
+    // What the context menu's find, replace, go-to-line and recent-files entries do.
+    void setEditorCommands(EditorCommands commands);
+
+    // What a search starts with: the selection up to its first line break,
+    // or else the word at the caret.
+    QString selectionOrWord() const;
+    // The selection as byte positions of utf8(), start and end.
+    std::pair<long, long> selectionBytes() const;
+    // Selects bytes [start, end) and scrolls them into view with lines around them.
+    void selectFound(long start, long end);
+    // Replaces bytes [start, end) as one edit and one undo step; the new text takes the rule.
+    void replaceBytes(long start, long end, QByteArrayView utf8);
+    // Every replacement (in order, none overlapping) as one edit and one undo
+    // step: the new text takes the rule, the text between keeps its styles.
+    void replaceAll(const QList<TextReplacement> &replacements);
+    // Marks byte ranges (start, length) of the text; Escape in the editor clears them.
+    void markFound(const QList<std::pair<long, long>> &ranges) { m_searchMarks.mark(ranges); }
+    void clearFoundMarks() { m_searchMarks.clear(); }
 
     void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
@@ -144,8 +163,9 @@ private:
     std::shared_ptr<const TagSet> m_tags;
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
     RichPaste m_paste;
-    EditorCommands m_commands;
     Strikethrough m_strikethrough;
+    SearchMarks m_searchMarks;
+    EditorCommands m_editorCommands;
     RichTextFont m_font;
     bool m_loading = false;
     bool m_inInputMethod = false;
