@@ -1,5 +1,6 @@
 #include "ContextMenu.h"
 
+#include "EditorCommands.h"
 #include "ScintillaCalls.h"
 
 #include <QKeySequence>
@@ -40,5 +41,9 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
         commands.replace);
     add(u"指定行へ移動(&G)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_G), bool(commands.goToLine),
         commands.goToLine);
+    QMenu *recent = menu.addMenu(u"最近使ったファイル(&M)"_qs);
+    recent->menuAction()->setEnabled(bool(commands.fillRecentFiles));
+    if (commands.fillRecentFiles)
+        commands.fillRecentFiles(recent);
     menu.exec(globalPos);
 }

@@ -115,6 +115,21 @@ int RichTextBox::SelStart() const
     return m_positions.codeUnitPosition(m_sci.selectionStart());
 }
 
+int RichTextBox::lineCount() const
+{
+    return int(m_sci.lineCount());
+}
+
+int RichTextBox::caretLine() const
+{
+    return int(m_sci.lineFromPosition(m_sci.currentPos())) + 1;
+}
+
+void RichTextBox::goToLine(int line)
+{
+    m_sci.gotoLine(line - 1);
+}
+
 void RichTextBox::setSelStart(int start)
 {
     m_sci.gotoPos(m_positions.bytePosition(start));

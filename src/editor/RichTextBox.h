@@ -46,6 +46,12 @@ public:
     void setSelLength(int length);
     QString SelText() const;
 
+    // Lines count from 1; a last line break starts an empty last line.
+    int lineCount() const;
+    int caretLine() const;
+    // The caret to the start of line, nothing selected, the line in view.
+    void goToLine(int line);
+
     void setStyleColors(Color text, Color tag);
     // Which characters are tag characters. A typed one makes the tag style
     // the insertion style, any other typed character the text style.

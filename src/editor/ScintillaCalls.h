@@ -214,7 +214,10 @@ public:
         return send(Base::SCI_LINEFROMPOSITION, position);
     }
     long positionFromLine(long line) const { return send(Base::SCI_POSITIONFROMLINE, line); }
+    // With the empty line after a last line break.
     long lineCount() const { return send(Base::SCI_GETLINECOUNT); }
+    // Moves the caret to the line's start, with an empty selection, and scrolls to it.
+    void gotoLine(long line) const { send(Base::SCI_GOTOLINE, line); }
     void allocateUtf16Index() const
     {
         send(Base::SCI_ALLOCATELINECHARACTERINDEX, long(Base::SC_LINECHARACTERINDEX_UTF16));
