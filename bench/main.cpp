@@ -6,6 +6,7 @@
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "ResultTable.h"
+#include "SearchScenarios.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
     if (!arguments.isEmpty()
         && arguments.first() == QLatin1String(CommandScenarios::kStartupArgument))
         return CommandScenarios::runStartup(arguments.mid(1));
+    if (!arguments.isEmpty()
+        && arguments.first() == QLatin1String(SearchScenarios::kMemoryArgument))
+        return SearchScenarios::runMemory(arguments.mid(1));
 
     QTemporaryDir folder;
     if (!folder.isValid() || !prepareProgramFolder(folder.path())) {
@@ -56,6 +60,7 @@ int main(int argc, char *argv[])
     ResultTable table;
     Measurements(folder.path(), table).run();
     CommandScenarios(folder.path(), table).run();
+    SearchScenarios(folder.path(), table).run();
     QTextStream out(stdout);
     table.print(out);
     return 0;

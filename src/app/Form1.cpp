@@ -13,14 +13,17 @@
 #include "FileCheck.h"
 #include "FontSetting.h"
 #include "Form2.h"
+#include "GoToLineDialog.h"
 #include "KeyCodes.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
 #include "PreviewPage.h"
+#include "RecentFiles.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
+#include "SearchController.h"
 #include "SetColor.h"
 #include "StoredSettings.h"
 #include "Twips.h"
@@ -30,11 +33,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -75,10 +80,12 @@ Form1::Form1(QWidget *parent)
     , CommonDialog3(this)
     , HelpCommonDialog(this)
     , m_document(new Document(*RichTextBox1, this))
+    , m_search(new SearchController(*RichTextBox1, this))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
     createToolbar();
+    createRecentFilesMenu();
     placeInTwips(WebBrowser1, 0, 420, 2235, 1785);
     placeInTwips(Command3, 330, 2280, 405, 495);
     placeInTwips(Command2, 810, 2280, 585, 555);
@@ -100,6 +107,10 @@ Form1::Form1(QWidget *parent)
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_document, &Document::replacedOrSaved, this,
             [this] { setWindowTitle(m_document->path().display()); });
+    connect(m_document, &Document::replacedOrSaved, this, [this] {
+        if (!m_document->path().isEmpty())
+            RecentFiles::add(m_document->path());
+    });
     // After the drop has ended: the question must not hold the drag's source.
     connect(RichTextBox1, &RichTextBox::filesDropped, this, &Form1::openDropped,
             Qt::QueuedConnection);
@@ -176,6 +187,26 @@ void Form1::createToolbar()
                                                         twipsToPixels(kToolButtonHeight, dpi));
     }
     Toolbar1->setGeometry(0, 0, width(), twipsToPixels(kToolbarHeight, dpi));
+}
+
+// Held down, the open button shows the files opened last; its click stays the open command.
+void Form1::createRecentFilesMenu()
+{
+    auto *open = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(Toolbar1->actions()[0]));
+    auto *menu = new QMenu(u"最近使ったファイル"_qs, open);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        fillRecentFiles(menu);
+    });
+    open->setMenu(menu);
+    open->setPopupMode(QToolButton::DelayedPopup);
+}
+
+void Form1::fillRecentFiles(QMenu *menu)
+{
+    RecentFiles::fill(menu, [this](const NativePath &path) {
+        CommandGuard::run(this, [this, path] { openAfterQuestion(path); });
+    });
 }
 
 void Form1::Form_Load()
@@ -280,6 +311,32 @@ void Form1::createShortcuts()
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &Form1::Save);
     addAction(save);
+
+    const auto addShortcut = [this](const QKeySequence &key, const std::function<void()> &command) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+    };
+    addShortcut(Qt::CTRL | Qt::Key_F, [this] { m_search->showFind(); });
+    addShortcut(Qt::CTRL | Qt::Key_H, [this] { m_search->showReplace(); });
+    addShortcut(Qt::Key_F3, [this] { m_search->findNext(); });
+    addShortcut(Qt::SHIFT | Qt::Key_F3, [this] { m_search->findPrevious(); });
+    addShortcut(Qt::CTRL | Qt::Key_G, [this] { goToLineCommand(); });
+    EditorCommands commands;
+    commands.find = [this] {
+        m_search->showFind();
+    };
+    commands.replace = [this] {
+        m_search->showReplace();
+    };
+    commands.goToLine = [this] {
+        goToLineCommand();
+    };
+    commands.fillRecentFiles = [this](QMenu *menu) {
+        fillRecentFiles(menu);
+    };
+    RichTextBox1->setEditorCommands(std::move(commands));
 }
 
 bool Form1::AskSaveChanges(bool withFilter)
@@ -380,13 +437,24 @@ void Form1::openDropped(const QList<QUrl> &urls)
 {
     CommandGuard::run(this, [this, urls] {
         const NativePath path = FirstDroppedFile(urls);
-        if (path.isEmpty())
-            return;
-        const bool unchangedBefore = RichTextChgFlg();
-        if (!AskSaveChanges(true))
-            return;
-        openFile(path, unchangedBefore);
+        if (!path.isEmpty())
+            openAfterQuestion(path);
     });
+}
+
+void Form1::openAfterQuestion(const NativePath &path)
+{
+    const bool unchangedBefore = RichTextChgFlg();
+    if (!AskSaveChanges(true))
+        return;
+    openFile(path, unchangedBefore);
+}
+
+void Form1::goToLineCommand()
+{
+    GoToLineDialog dialog(RichTextBox1->lineCount(), RichTextBox1->caretLine(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        RichTextBox1->goToLine(dialog.line());
 }
 
 void Form1::openFile(const NativePath &path, bool unchangedBefore)

@@ -12,9 +12,11 @@
 
 class Browser;
 class Document;
+class QMenu;
 class QPushButton;
 class QToolBar;
 class RichTextBox;
+class SearchController;
 
 // The main window: it owns the controls and the document, and hands each
 // event to the subsystem that deals with it.
@@ -63,6 +65,11 @@ public:
     // question included, without its dialog.
     void openDropped(const QList<QUrl> &urls);
 
+public slots:
+    // "指定行へ移動" (Ctrl+G): the caret to the start of the line asked for.
+    void goToLineCommand();
+
+public:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -103,6 +110,9 @@ private:
     // Opens a file named without the open dialog, as the open command
     // would after its question.
     void openFile(const NativePath &path, bool unchangedBefore);
+    // Opens a file named without the open dialog, its question first.
+    void openAfterQuestion(const NativePath &path);
+    void fillRecentFiles(QMenu *menu);
     void loadDocument(const NativePath &path, bool unchangedBefore);
     void saveDocument(const NativePath &path);
     void showStartPage();
@@ -111,10 +121,12 @@ private:
     void storeSettings();
 
     void createToolbar();
+    void createRecentFilesMenu();
     void createShortcuts();
     QPushButton *createPictureButton(const QString &icon, const QString &accessibleName);
     qreal logicalDpi() const;
 
     Document *m_document;
+    SearchController *m_search;
     std::shared_ptr<const TagRule> m_tagRule;
 };

@@ -1,5 +1,6 @@
 #include "ContextMenu.h"
 
+#include "EditorCommands.h"
 #include "ScintillaCalls.h"
 
 #include <QKeySequence>
@@ -7,13 +8,14 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 
-void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable)
+void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
+                       const EditorCommands &commands)
 {
     const ScintillaCalls sci(editor);
     const bool selected = !sci.selectionIsEmpty();
     const bool editable = !editor.isReadOnly();
     QMenu menu(&editor);
-    const auto add = [&](const QString &label, QKeySequence::StandardKey key, bool enabled,
+    const auto add = [&](const QString &label, const QKeySequence &key, bool enabled,
                          const std::function<void()> &command) {
         QAction *action = menu.addAction(label, &editor, command);
         action->setShortcut(key);
@@ -33,5 +35,15 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable)
     menu.addSeparator();
     add(u"すべて選択(&A)"_qs, QKeySequence::SelectAll, sci.length() > 0,
         [box] { box->selectAll(); });
+    menu.addSeparator();
+    add(u"検索(&F)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_F), bool(commands.find), commands.find);
+    add(u"置換(&H)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_H), bool(commands.replace),
+        commands.replace);
+    add(u"指定行へ移動(&G)..."_qs, QKeySequence(Qt::CTRL | Qt::Key_G), bool(commands.goToLine),
+        commands.goToLine);
+    QMenu *recent = menu.addMenu(u"最近使ったファイル(&M)"_qs);
+    recent->menuAction()->setEnabled(bool(commands.fillRecentFiles));
+    if (commands.fillRecentFiles)
+        commands.fillRecentFiles(recent);
     menu.exec(globalPos);
 }

@@ -16,9 +16,15 @@ KeptFormats::KeptFormats(const QsciScintillaBase &editor, StyleTable &styles,
 
 void KeptFormats::keepDeleted(long position, long length)
 {
+    if (m_styles.hasAllocated())
+        keepDeleted(position, m_styles.stylesOf(position, length));
+}
+
+void KeptFormats::keepDeleted(long position, QByteArrayView styles)
+{
     if (!m_styles.hasAllocated())
         return;
-    const QByteArray styles = m_styles.stylesOf(position, length);
+    const long length = long(styles.size());
     Entry kept { true, position, length, 0, {}, {} };
     constexpr qint32 kUnseen = -2;
     std::array<qint32, 256> keyOfStyle;

@@ -40,6 +40,8 @@ public:
 
     // Before [position, position + length) is deleted: for its undo.
     void keepDeleted(long position, long length);
+    // The same, with the styles of that text read already.
+    void keepDeleted(long position, QByteArrayView styles);
     // A rich-text paste's formats, for its redo; entry.position, length and
     // hash are set from where and what it inserted.
     void keepPasted(Entry entry, long position, QByteArrayView utf8);

@@ -21,6 +21,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -29,6 +30,12 @@ const QString kSource = QStringLiteral("RichTextBox");
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
+// Lines kept in view above and below a match that is scrolled to.
+constexpr long kLinesAroundFound = 3;
+// A replace all hands its text over a slice of this many bytes at a time:
+// each slice is a copy of the text and of its styles, and one notice of an
+// undo, which QScintilla answers in time that grows with the text.
+constexpr long kReplaceSlice = 4 << 20;
 
 } // namespace
 
@@ -47,6 +54,7 @@ RichTextBox::RichTextBox(QWidget *parent)
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
           })
     , m_strikethrough(*this)
+    , m_searchMarks(*this)
 {
     setUtf8(true);
     m_sci.setContainerLexer();
@@ -105,6 +113,21 @@ int RichTextBox::TextLength() const
 int RichTextBox::SelStart() const
 {
     return m_positions.codeUnitPosition(m_sci.selectionStart());
+}
+
+int RichTextBox::lineCount() const
+{
+    return int(m_sci.lineCount());
+}
+
+int RichTextBox::caretLine() const
+{
+    return int(m_sci.lineFromPosition(m_sci.currentPos())) + 1;
+}
+
+void RichTextBox::goToLine(int line)
+{
+    m_sci.gotoLine(line - 1);
 }
 
 void RichTextBox::setSelStart(int start)
@@ -255,6 +278,120 @@ void RichTextBox::SaveFile(const NativePath &path, DocumentCodec::Encoding encod
     m_sci.setSavePoint();
 }
 
+void RichTextBox::setEditorCommands(EditorCommands commands)
+{
+    m_editorCommands = std::move(commands);
+}
+
+QString RichTextBox::selectionOrWord() const
+{
+    auto [start, end] = selectionBytes();
+    if (start == end) {
+        start = m_sci.wordStart(start);
+        end = m_sci.wordEnd(end);
+    }
+    const QByteArrayView text = utf8().sliced(start, end - start);
+    const auto lineBreak
+        = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return textOfUtf8(QByteArrayView(text.begin(), lineBreak));
+}
+
+std::pair<long, long> RichTextBox::selectionBytes() const
+{
+    return { m_sci.selectionStart(), m_sci.selectionEnd() };
+}
+
+void RichTextBox::selectFound(long start, long end)
+{
+    m_sci.setSelection(start, end);
+    // Lines never wrap, so a line of the text is a line of the view.
+    const long line = m_sci.lineFromPosition(start);
+    const long first = m_sci.firstVisibleLine();
+    const long shown = m_sci.linesOnScreen();
+    const long around = std::min(kLinesAroundFound, (shown - 1) / 2);
+    if (line - around < first)
+        m_sci.setFirstVisibleLine(std::max(line - around, 0L));
+    else if (line + around >= first + shown)
+        m_sci.setFirstVisibleLine(line + around - shown + 1);
+    m_sci.scrollRange(start, end);
+}
+
+void RichTextBox::replaceBytes(long start, long end, QByteArrayView utf8)
+{
+    m_sci.beginUndoAction();
+    m_sci.replaceRange(start, end, utf8);
+    m_sci.endUndoAction();
+}
+
+void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
+{
+    if (replacements.isEmpty())
+        return;
+    qsizetype grows = 0;
+    for (const TextReplacement &replacement : replacements)
+        grows += replacement.text.size() - replacement.length;
+    // Room for the whole new text at once: growing the buffer copies all of it.
+    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + 2);
+    // Unheard, as a load: QScintilla would copy each new text for its notices.
+    const long events = m_sci.modEventMask();
+    m_sci.setModEventMask(0);
+    m_sci.beginUndoAction();
+    // Slice by slice, from the end, so that the positions before stay as
+    // they are and a slice's text and styles are all that is held at once.
+    for (qsizetype last = replacements.size(); last > 0;) {
+        qsizetype first = last - 1;
+        const long to = replacements[last - 1].start + replacements[last - 1].length;
+        while (first > 0 && to - replacements[first - 1].start <= kReplaceSlice)
+            --first;
+        replaceSlice(std::span(replacements).subspan(first, last - first));
+        last = first;
+    }
+    m_sci.endUndoAction();
+    m_sci.setModEventMask(events);
+    m_positions.textChanged();
+    emit Change();
+}
+
+void RichTextBox::replaceSlice(std::span<const TextReplacement> replacements)
+{
+    const long from = replacements.front().start;
+    const long to = replacements.back().start + replacements.back().length;
+    const QByteArray oldStyles = m_styles.stylesOf(from, to - from);
+    // An undo puts back the formats of what goes.
+    m_keptFormats.keepDeleted(from, oldStyles);
+
+    qsizetype length = to - from;
+    for (const TextReplacement &replacement : replacements)
+        length += replacement.text.size() - replacement.length;
+    QByteArray text(length, Qt::Uninitialized);
+    QByteArray styles(length, Qt::Uninitialized);
+    const char *const old = m_sci.rangePointer(from, to - from);
+    std::optional<RuleStyles> rule;
+    if (m_tags)
+        rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
+    // The text between the replacements keeps its styles, the new text takes the rule.
+    qsizetype at = 0;
+    long next = from;
+    for (const TextReplacement &replacement : replacements) {
+        const long kept = replacement.start - next;
+        std::copy_n(old + (next - from), kept, text.begin() + at);
+        std::copy_n(oldStyles.begin() + (next - from), kept, styles.begin() + at);
+        at += kept;
+        const qsizetype added = replacement.text.size();
+        std::copy_n(replacement.text.begin(), added, text.begin() + at);
+        if (rule)
+            rule->write(reinterpret_cast<const uchar *>(replacement.text.constData()), added,
+                        styles.data() + at);
+        else
+            std::fill_n(styles.begin() + at, added, char(StyleTable::kTextStyle));
+        at += added;
+        next = replacement.start + replacement.length;
+    }
+    m_sci.replaceRange(from, to, text);
+    m_strikethrough.coverInserted(from, long(length));
+    m_styleWriter.applyStyles(from, std::move(styles));
+}
+
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)
 {
     const qreal dpiX = logicalDpiX();
@@ -275,6 +412,9 @@ void RichTextBox::paste()
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
+    // Before QScintilla, which takes Escape for itself.
+    if (event->key() == Qt::Key_Escape)
+        m_searchMarks.clear();
     if (typesText(event)) {
         typeCharacters(event);
         return;
@@ -292,7 +432,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste());
+    ContextMenu::exec(*this, event->globalPos(), m_paste.canPaste(), m_editorCommands);
     event->accept();
 }
 

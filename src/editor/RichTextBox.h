@@ -2,19 +2,23 @@
 
 #include "Color.h"
 #include "DocumentFile.h"
+#include "EditorCommands.h"
 #include "KeptFormats.h"
 #include "NativePath.h"
 #include "PositionMap.h"
 #include "RichPaste.h"
 #include "RichTextFont.h"
 #include "ScintillaCalls.h"
+#include "SearchMarks.h"
 #include "Strikethrough.h"
 #include "StyleTable.h"
 #include "StyleWriter.h"
+#include "TextReplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <memory>
+#include <span>
 
 class TagSet;
 
@@ -41,6 +45,12 @@ public:
     void setSelStart(int start);
     void setSelLength(int length);
     QString SelText() const;
+
+    // Lines count from 1; a last line break starts an empty last line.
+    int lineCount() const;
+    int caretLine() const;
+    // The caret to the start of line, nothing selected, the line in view.
+    void goToLine(int line);
 
     void setStyleColors(Color text, Color tag);
     // Which characters are tag characters. A typed one makes the tag style
@@ -81,6 +91,25 @@ public:
     // The text as Scintilla holds it, valid until the next edit.
     QByteArrayView utf8() const;
 
+    // What the context menu's find, replace, go-to-line and recent-files entries do.
+    void setEditorCommands(EditorCommands commands);
+
+    // What a search starts with: the selection up to its first line break,
+    // or else the word at the caret.
+    QString selectionOrWord() const;
+    // The selection as byte positions of utf8(), start and end.
+    std::pair<long, long> selectionBytes() const;
+    // Selects bytes [start, end) and scrolls them into view with lines around them.
+    void selectFound(long start, long end);
+    // Replaces bytes [start, end) as one edit and one undo step; the new text takes the rule.
+    void replaceBytes(long start, long end, QByteArrayView utf8);
+    // Every replacement (in order, none overlapping) as one edit and one undo
+    // step: the new text takes the rule, the text between keeps its styles.
+    void replaceAll(const QList<TextReplacement> &replacements);
+    // Marks byte ranges (start, length) of the text; Escape in the editor clears them.
+    void markFound(const QList<std::pair<long, long>> &ranges) { m_searchMarks.mark(ranges); }
+    void clearFoundMarks() { m_searchMarks.clear(); }
+
     void Move(int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
     // VK_PROCESSKEY: the key code Windows reports while an input method composes.
@@ -120,6 +149,7 @@ private:
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void styleByRule(long start, long length);
+    void replaceSlice(std::span<const TextReplacement> replacements);
     void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
     void applyFont();
@@ -136,6 +166,8 @@ private:
     std::function<bool(const QString &, const QByteArray &)> m_isRuleColoredRtf;
     RichPaste m_paste;
     Strikethrough m_strikethrough;
+    SearchMarks m_searchMarks;
+    EditorCommands m_editorCommands;
     RichTextFont m_font;
     bool m_loading = false;
     bool m_inInputMethod = false;

@@ -52,6 +52,12 @@ public:
     {
         m_editor.SendScintilla(Base::SCI_REPLACESEL, 0UL, utf8);
     }
+    // Replaces [start, end) by length, a NUL included, as one edit.
+    void replaceRange(long start, long end, QByteArrayView utf8) const
+    {
+        send(Base::SCI_SETTARGETRANGE, start, end);
+        m_editor.SendScintilla(Base::SCI_REPLACETARGET, utf8.size(), utf8.constData());
+    }
     void beginUndoAction() const { send(Base::SCI_BEGINUNDOACTION); }
     void endUndoAction() const { send(Base::SCI_ENDUNDOACTION); }
     void setUndoCollection(bool collect) const { send(Base::SCI_SETUNDOCOLLECTION, long(collect)); }
@@ -159,6 +165,21 @@ public:
     {
         send(Base::SCI_INDICATORCLEARRANGE, start, length);
     }
+    // Drawn under the text, its fill alpha-blended (0-255) over the back color.
+    void setIndicatorUnder(int indicator, bool under) const
+    {
+        send(Base::SCI_INDICSETUNDER, indicator, long(under));
+    }
+    void setIndicatorAlpha(int indicator, int fill, int outline) const
+    {
+        send(Base::SCI_INDICSETALPHA, indicator, long(fill));
+        send(Base::SCI_INDICSETOUTLINEALPHA, indicator, long(outline));
+    }
+    // Where the run of the indicator's value around position ends.
+    long indicatorEnd(int indicator, long position) const
+    {
+        return send(Base::SCI_INDICATOREND, indicator, position);
+    }
     long indicatorValueAt(int indicator, long position) const
     {
         return send(Base::SCI_INDICATORVALUEAT, indicator, position);
@@ -170,6 +191,9 @@ public:
     bool selectionIsEmpty() const { return send(Base::SCI_GETSELECTIONEMPTY) != 0; }
     void setSelection(long anchor, long caret) const { send(Base::SCI_SETSEL, anchor, caret); }
     long currentPos() const { return send(Base::SCI_GETCURRENTPOS); }
+    // The word around position, by Scintilla's word characters.
+    long wordStart(long position) const { return send(Base::SCI_WORDSTARTPOSITION, position, 1L); }
+    long wordEnd(long position) const { return send(Base::SCI_WORDENDPOSITION, position, 1L); }
     // Moves the caret there, with an empty selection, and scrolls to it.
     void gotoPos(long position) const { send(Base::SCI_GOTOPOS, position); }
     void documentEnd() const { send(Base::SCI_DOCUMENTEND); }
@@ -190,6 +214,10 @@ public:
         return send(Base::SCI_LINEFROMPOSITION, position);
     }
     long positionFromLine(long line) const { return send(Base::SCI_POSITIONFROMLINE, line); }
+    // With the empty line after a last line break.
+    long lineCount() const { return send(Base::SCI_GETLINECOUNT); }
+    // Moves the caret to the line's start, with an empty selection, and scrolls to it.
+    void gotoLine(long line) const { send(Base::SCI_GOTOLINE, line); }
     void allocateUtf16Index() const
     {
         send(Base::SCI_ALLOCATELINECHARACTERINDEX, long(Base::SC_LINECHARACTERINDEX_UTF16));
@@ -220,7 +248,13 @@ public:
 
     // The view
     long firstVisibleLine() const { return send(Base::SCI_GETFIRSTVISIBLELINE); }
+    void setFirstVisibleLine(long line) const { send(Base::SCI_SETFIRSTVISIBLELINE, line); }
     long linesOnScreen() const { return send(Base::SCI_LINESONSCREEN); }
+    // Scrolls primary into view, and secondary too where the view can hold both.
+    void scrollRange(long secondary, long primary) const
+    {
+        send(Base::SCI_SCROLLRANGE, secondary, primary);
+    }
     long xOffset() const { return send(Base::SCI_GETXOFFSET); }
     void setXOffset(long pixels) const { send(Base::SCI_SETXOFFSET, pixels); }
     void setMarginCount(long margins) const { send(Base::SCI_SETMARGINS, margins); }
