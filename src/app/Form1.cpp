@@ -19,6 +19,8 @@
 #include "PathFromLocation.h"
 #include "PlaceInTwips.h"
 #include "PreviewPage.h"
+#include "RecoveryKeeper.h"
+#include "RecoveryOffer.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
 #include "SetColor.h"
@@ -30,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
@@ -75,6 +78,7 @@ Form1::Form1(QWidget *parent)
     , CommonDialog3(this)
     , HelpCommonDialog(this)
     , m_document(new Document(*RichTextBox1, this))
+    , m_keeper(new RecoveryKeeper(*m_document))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
@@ -105,6 +109,10 @@ Form1::Form1(QWidget *parent)
             Qt::QueuedConnection);
     connect(WebBrowser1, &Browser::filesDropped, this, &Form1::openDropped, Qt::QueuedConnection);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
+    connect(m_keeper, &RecoveryKeeper::writeFailed, this, [this](const QString &description) {
+        MessageBox::show(this, QStringLiteral("復元用の記録を書き込めません。\n") + description,
+                         MessageBox::OkOnly | MessageBox::Exclamation, QStringLiteral("zelk"));
+    });
     RichTextBox1->setClipboardReader([](QClipboard::Mode mode, RichTextMime::Need need,
                                         const std::function<void(const QMimeData *)> &use) {
         const BusyCursor busy;
@@ -373,7 +381,20 @@ void Form1::Save()
 
 void Form1::OpenAtStart(const NativePath &path)
 {
-    CommandGuard::run(this, [this, path] { openFile(path, RichTextChgFlg()); });
+    CommandGuard::run(this, [this, path] {
+        // A restored text may be in the editor.
+        const bool unchangedBefore = RichTextChgFlg();
+        if (!AskSaveChanges(true))
+            return;
+        openFile(path, unchangedBefore);
+    });
+}
+
+void Form1::offerRecovery()
+{
+    auto *offer = new RecoveryOffer(*m_document, *m_keeper, this);
+    if (offer->offer([this] { RecolorAll(); }) && offer->othersWaiting())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 void Form1::openDropped(const QList<QUrl> &urls)

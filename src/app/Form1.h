@@ -14,6 +14,7 @@ class Browser;
 class Document;
 class QPushButton;
 class QToolBar;
+class RecoveryKeeper;
 class RichTextBox;
 
 // The main window: it owns the controls and the document, and hands each
@@ -59,6 +60,9 @@ public:
     // Opens the file named on the command line as the open command would,
     // without its dialog; an error is reported as the command's would be.
     void OpenAtStart(const NativePath &path);
+    // Offers back the text an earlier zelk left unsaved when it ended
+    // without closing; a further such text is offered by a new zelk.
+    void offerRecovery();
     // Opens the first local file of a drop as the open command would, its
     // question included, without its dialog.
     void openDropped(const QList<QUrl> &urls);
@@ -116,5 +120,6 @@ private:
     qreal logicalDpi() const;
 
     Document *m_document;
+    RecoveryKeeper *m_keeper;
     std::shared_ptr<const TagRule> m_tagRule;
 };
