@@ -140,17 +140,20 @@ void writeDurably(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+QString RecoveryFile::folderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/recovery");
+}
+
 QString RecoveryFile::folder()
 {
-    return madeFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                      + QStringLiteral("/recovery"));
+    return madeFolder(folderPath());
 }
 
 QString RecoveryFile::setAsideFolder()
 {
-    folder();
-    return madeFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                      + QStringLiteral("/recovery/set-aside"));
+    return madeFolder(folder() + QStringLiteral("/set-aside"));
 }
 
 QString RecoveryFile::suffix()

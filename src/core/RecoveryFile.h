@@ -31,7 +31,10 @@ public:
         QByteArray utf8;
     };
 
-    // Where recovery files live, made (readable by the user alone) if needed.
+    // Where recovery files live.
+    static QString folderPath();
+    // The same, made (readable by the user alone) if needed; throws AppError
+    // when it cannot be.
     static QString folder();
     // Where files no longer offered are set aside, made if needed.
     static QString setAsideFolder();

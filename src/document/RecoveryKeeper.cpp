@@ -31,15 +31,16 @@ RecoveryKeeper::RecoveryKeeper(Document &document)
     , m_document(document)
     , m_worker(new QObject)
 {
-    QString folder;
     try {
-        folder = RecoveryFile::folder();
+        RecoveryFile::folder();
     } catch (const AppError &) {
         // Said at the first write, which tries again.
     }
-    m_path = QDir(folder).filePath(
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz-"))
-        + QString::number(QCoreApplication::applicationPid()) + RecoveryFile::suffix());
+    m_path
+        = QDir(RecoveryFile::folderPath())
+              .filePath(
+                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz-"))
+                  + QString::number(QCoreApplication::applicationPid()) + RecoveryFile::suffix());
     m_lock = lockFor(m_path);
 
     m_deadline.setSingleShot(true);
