@@ -5,6 +5,7 @@
 #include "CommandScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
+#include "RecoveryScenarios.h"
 #include "ResultTable.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
     ResultTable table;
     Measurements(folder.path(), table).run();
     CommandScenarios(folder.path(), table).run();
+    RecoveryScenarios(folder.path(), table).run();
     QTextStream out(stdout);
     table.print(out);
     return 0;
