@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("a web page") << QByteArray("<html></html>\n");
         QTest::newRow("a later version") << QByteArray(whole).replace("recovery 1", "recovery 2");
         QTest::newRow("bytes after the end") << whole + "x";
-        QTest::newRow("unknown encoding") << QByteArray(whole).replace("cp932", "euc-jp");
+        QTest::newRow("unknown encoding") << QByteArray(whole).replace("code-page-932", "euc-jp");
         QTest::newRow("unknown line ending") << QByteArray(whole).replace("crlf", "nel");
         QTest::newRow("length not a number") << QByteArray(whole).replace("text: 20", "text: 2x");
         QTest::newRow("negative length") << QByteArray(whole).replace("text: 20", "text: -5");

@@ -28,7 +28,7 @@ struct EncodingName
     QByteArrayView name;
 };
 constexpr EncodingName kEncodings[] = {
-    { DocumentCodec::Encoding::Cp932, "cp932" },
+    { DocumentCodec::Encoding::Cp932, "code-page-932" },
     { DocumentCodec::Encoding::Utf8, "utf-8" },
     { DocumentCodec::Encoding::Utf8Bom, "utf-8-bom" },
     { DocumentCodec::Encoding::Utf16LE, "utf-16le" },
