@@ -91,6 +91,18 @@ wmctrl -ic "$(window_of "$zelk_pid" "$docs/new.html")"
 wait_for "zelk to close" eval '! kill -0 "$zelk_pid" 2>/dev/null'
 [ -z "$(ls -A "$rec")" ] || fail "a normal close left $(ls -A "$rec")"
 
+# A zelk killed with nothing unsaved leaves only its lock, which the next start drops.
+start_zelk
+wait_active "$zelk_pid" "zelk"
+kill -KILL "$zelk_pid"
+start_zelk
+wait_active "$zelk_pid" "zelk"
+sleep 1
+[ "$(windows_of "$zelk_pid")" -eq 1 ] || fail "a start after a kill with nothing unsaved asked something"
+[ "$(find "$rec" -name '*.lock' | wc -l)" -eq 1 ] || fail "a dead zelk's lock stayed: $(ls -A "$rec")"
+wmctrl -ic "$(window_of "$zelk_pid" "zelk")"
+wait_for "zelk to close" eval '! kill -0 "$zelk_pid" 2>/dev/null'
+
 # 2. An opened code page 932 file with CR LF; its encoding and line ending come back.
 page="$docs/page.html"
 printf '<p>\x93\xfa\x96\x7b</p>\r\n' >"$page"

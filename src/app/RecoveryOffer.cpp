@@ -7,6 +7,7 @@
 #include "RecoveryKeeper.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -56,6 +57,7 @@ QString RecoveryOffer::question(const QString &document, const QString &kept, bo
 
 bool RecoveryOffer::offer(const std::function<void()> &recolor)
 {
+    dropDeadLocks();
     QStringList setAside;
     QString path;
     std::unique_ptr<QLockFile> lock;
@@ -124,4 +126,17 @@ bool RecoveryOffer::othersWaiting() const
         if (takeLock(file.absoluteFilePath()))
             return true;
     return false;
+}
+
+void RecoveryOffer::dropDeadLocks()
+{
+    QDir folder(RecoveryFile::folderPath());
+    const QString lockSuffix = RecoveryKeeper::lockPathOf(RecoveryFile::suffix());
+    for (const QString &name : folder.entryList({ QLatin1Char('*') + lockSuffix }, QDir::Files)) {
+        const QString path
+            = folder.filePath(name.chopped(lockSuffix.size()) + RecoveryFile::suffix());
+        // A process that ended with nothing unsaved leaves its lock alone behind.
+        if (!QFile::exists(path))
+            takeLock(path);
+    }
 }

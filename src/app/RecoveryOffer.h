@@ -32,6 +32,8 @@ public:
     static QString question(const QString &document, const QString &kept, bool fileChanged);
 
 private:
+    void dropDeadLocks();
+
     Document &m_document;
     RecoveryKeeper &m_keeper;
     QWidget *m_window;
