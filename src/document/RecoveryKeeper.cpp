@@ -14,6 +14,7 @@ namespace {
 // Below a second, so that the write itself fits in the second.
 constexpr int kDeadlineMs = 800;
 constexpr int kPauseMs = 400;
+constexpr int kWriteSpacingMs = 1000;
 
 std::unique_ptr<QLockFile> lockFor(const QString &path)
 {
@@ -44,7 +45,6 @@ RecoveryKeeper::RecoveryKeeper(Document &document)
     m_lock = lockFor(m_path);
 
     m_deadline.setSingleShot(true);
-    m_deadline.setInterval(kDeadlineMs);
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
     connect(&m_deadline, &QTimer::timeout, this, &RecoveryKeeper::keepNow);
@@ -96,7 +96,7 @@ void RecoveryKeeper::textChanged()
     if (!m_document.isModified())
         return;
     if (!m_deadline.isActive())
-        m_deadline.start();
+        m_deadline.start(kDeadlineMs);
     m_pause.start();
 }
 
@@ -106,6 +106,13 @@ void RecoveryKeeper::keepNow()
     m_pause.stop();
     if (!m_document.isModified())
         return;
+    // A change right after a write waits for the second to be full; it is
+    // then still kept within a second of itself.
+    if (m_sinceWrite.isValid() && m_sinceWrite.elapsed() < kWriteSpacingMs) {
+        m_deadline.start(int(kWriteSpacingMs - m_sinceWrite.elapsed()));
+        return;
+    }
+    m_sinceWrite.start();
     if (!m_lock->isLocked())
         m_lock = lockFor(m_path);
     // Copied here, where the text is the editor's; written on the worker.

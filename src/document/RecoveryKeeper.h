@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QThread>
@@ -49,6 +50,8 @@ private:
     QTimer m_deadline;
     // Or at a pause in typing, if that comes sooner.
     QTimer m_pause;
+    // Since the last write was asked for: at most one a second.
+    QElapsedTimer m_sinceWrite;
     QThread m_thread;
     QObject *m_worker;
     bool m_failureTold = false;
