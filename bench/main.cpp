@@ -5,6 +5,7 @@
 #include "CommandScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
+#include "RecoveryScenarios.h"
 #include "ResultTable.h"
 #include "SearchScenarios.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     Measurements(folder.path(), table).run();
     CommandScenarios(folder.path(), table).run();
     SearchScenarios(folder.path(), table).run();
+    RecoveryScenarios(folder.path(), table).run();
     QTextStream out(stdout);
     table.print(out);
     return 0;

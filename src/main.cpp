@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
 
     Form1 window;
     window.show();
+    window.offerRecovery();
     // A file manager starts the program with the file to open, and nothing
     // more. QApplication has taken its own options out of argv; on Unix the
     // name is kept as its bytes, which need not be UTF-8.

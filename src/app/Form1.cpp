@@ -21,6 +21,8 @@
 #include "PlaceInTwips.h"
 #include "PreviewPage.h"
 #include "RecentFiles.h"
+#include "RecoveryKeeper.h"
+#include "RecoveryOffer.h"
 #include "RichTextBox.h"
 #include "ScratchFile.h"
 #include "SearchController.h"
@@ -34,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
@@ -81,6 +84,7 @@ Form1::Form1(QWidget *parent)
     , HelpCommonDialog(this)
     , m_document(new Document(*RichTextBox1, this))
     , m_search(new SearchController(*RichTextBox1, this))
+    , m_keeper(new RecoveryKeeper(*m_document))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
@@ -116,6 +120,10 @@ Form1::Form1(QWidget *parent)
             Qt::QueuedConnection);
     connect(WebBrowser1, &Browser::filesDropped, this, &Form1::openDropped, Qt::QueuedConnection);
     connect(RichTextBox1, &RichTextBox::KeyDown, this, &Form1::RichTextBox1_KeyDown);
+    connect(m_keeper, &RecoveryKeeper::writeFailed, this, [this](const QString &description) {
+        MessageBox::show(this, QStringLiteral("復元用の記録を書き込めません。\n") + description,
+                         MessageBox::OkOnly | MessageBox::Exclamation, QStringLiteral("zelk"));
+    });
     RichTextBox1->setClipboardReader([](QClipboard::Mode mode, RichTextMime::Need need,
                                         const std::function<void(const QMimeData *)> &use) {
         const BusyCursor busy;
@@ -430,7 +438,20 @@ void Form1::Save()
 
 void Form1::OpenAtStart(const NativePath &path)
 {
-    CommandGuard::run(this, [this, path] { openFile(path, RichTextChgFlg()); });
+    CommandGuard::run(this, [this, path] {
+        // A restored text may be in the editor.
+        const bool unchangedBefore = RichTextChgFlg();
+        if (!AskSaveChanges(true))
+            return;
+        openFile(path, unchangedBefore);
+    });
+}
+
+void Form1::offerRecovery()
+{
+    auto *offer = new RecoveryOffer(*m_document, *m_keeper, this);
+    if (offer->offer([this] { RecolorAll(); }) && offer->othersWaiting())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 void Form1::openDropped(const QList<QUrl> &urls)

@@ -15,6 +15,7 @@ class Document;
 class QMenu;
 class QPushButton;
 class QToolBar;
+class RecoveryKeeper;
 class RichTextBox;
 class SearchController;
 
@@ -61,6 +62,9 @@ public:
     // Opens the file named on the command line as the open command would,
     // without its dialog; an error is reported as the command's would be.
     void OpenAtStart(const NativePath &path);
+    // Offers back the text an earlier zelk left unsaved when it ended
+    // without closing; a further such text is offered by a new zelk.
+    void offerRecovery();
     // Opens the first local file of a drop as the open command would, its
     // question included, without its dialog.
     void openDropped(const QList<QUrl> &urls);
@@ -128,5 +132,6 @@ private:
 
     Document *m_document;
     SearchController *m_search;
+    RecoveryKeeper *m_keeper;
     std::shared_ptr<const TagRule> m_tagRule;
 };

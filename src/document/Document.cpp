@@ -105,8 +105,30 @@ bool Document::askSaveChanges(const std::function<NativePath()> &chooseFile)
         return true;
     case MessageBox::No:
         m_modified = false;
+        emit changesDropped();
         return true;
     default:
         return false;
     }
+}
+
+RecoveryFile::Contents Document::recoveryCopy() const
+{
+    return { m_path,
+             m_encoding,
+             m_lineEnding,
+             m_stamp,
+             QDateTime::currentDateTime(),
+             m_editor.utf8().toByteArray() };
+}
+
+void Document::restore(RecoveryFile::Contents contents)
+{
+    m_editor.LoadText(std::move(contents.utf8), contents.lineEnding);
+    m_path = contents.path;
+    m_encoding = contents.encoding;
+    m_lineEnding = contents.lineEnding;
+    m_stamp = contents.stamp;
+    m_modified = true;
+    emit replacedOrSaved();
 }

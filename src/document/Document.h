@@ -3,6 +3,7 @@
 #include "DocumentCodec.h"
 #include "FileStamp.h"
 #include "NativePath.h"
+#include "RecoveryFile.h"
 
 #include <QObject>
 #include <functional>
@@ -55,6 +56,12 @@ public:
     // making it the document's; No lets the changes go.
     bool askSaveChanges(const std::function<NativePath()> &chooseFile);
 
+    // All that brings the document back after a crash, its text copied.
+    RecoveryFile::Contents recoveryCopy() const;
+    // Puts back a document kept against a crash: its text, file and form as
+    // they were, counted as changed. Nothing is written.
+    void restore(RecoveryFile::Contents contents);
+
 signals:
     // The text was edited: every insertion and deletion, and each load,
     // which replaces it; style changes are no edits. What follows the text
@@ -66,6 +73,9 @@ signals:
     // recovery copy is no longer needed from here, a preview of the file
     // shows it anew.
     void replacedOrSaved();
+    // The user chose to let the changes go: the text stays, unchanged from
+    // now on.
+    void changesDropped();
 
 private:
     void confirmOverwrite(const NativePath &path) const;

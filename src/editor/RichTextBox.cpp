@@ -222,9 +222,13 @@ void RichTextBox::setBackColor(Color color)
 
 DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
 {
-    // The file's bytes are let go as soon as its text is made: a large
-    // file must not be held three times over while Scintilla takes it.
     DocumentFile::Contents file = DocumentFile::read(path, kSource);
+    LoadText(std::move(file.utf8), file.format.lineEnding);
+    return file.format;
+}
+
+void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
+{
     {
         const QScopedValueRollback loading(m_loading, true);
         m_sci.setUndoCollection(false);
@@ -239,18 +243,19 @@ DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
         // characters before it for accessibility; we emit Change once, below.
         const long events = m_sci.modEventMask();
         m_sci.setModEventMask(0);
-        appendInSlices(file.utf8);
+        appendInSlices(utf8);
         m_sci.setModEventMask(events);
         m_positions.textChanged();
-        file.utf8 = {};
+        // The bytes are let go as soon as Scintilla holds the text: a large
+        // one must not be held three times over.
+        utf8 = {};
         m_sci.setUndoCollection(true);
         m_sci.emptyUndoBuffer();
         m_keptFormats.clear();
         m_sci.setSavePoint();
     }
-    setLineEnding(file.format.lineEnding);
+    setLineEnding(ending);
     emit Change();
-    return file.format;
 }
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)

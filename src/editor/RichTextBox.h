@@ -86,6 +86,8 @@ public:
     // bytes, and lines inserted after it take the file's line ending.
     DocumentFile::Format LoadFile(const NativePath &path);
     void SaveFile(const NativePath &path, DocumentCodec::Encoding encoding);
+    // Replaces the text with utf8, as a load does, without a file.
+    void LoadText(QByteArray utf8, DocumentCodec::LineEnding ending);
     // The line ending of lines inserted from now on.
     void setLineEnding(DocumentCodec::LineEnding ending);
     // The text as Scintilla holds it, valid until the next edit.

@@ -90,6 +90,12 @@ int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QS
         box.addButton(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+    } else if ((style & 0x7) == YesNoClosable) {
+        box.addButton(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+        box.addButton(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+        box.addButton(QMessageBox::Cancel)->hide();
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.addButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -105,6 +111,6 @@ int MessageBox::show(QWidget *parent, const QString &prompt, int style, const QS
     default:
         if ((style & 0x7) == YesNo)
             return No;
-        return (style & 0x7) == YesNoCancel ? Cancel : Ok;
+        return (style & 0x7) == YesNoCancel || (style & 0x7) == YesNoClosable ? Cancel : Ok;
     }
 }

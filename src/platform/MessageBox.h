@@ -14,6 +14,8 @@ public:
         YesNoCancel = 3,
         // No is the default, and the answer when the box is closed.
         YesNo = 4,
+        // Yes is the default; closing the box answers Cancel, which has no button.
+        YesNoClosable = 7,
         Critical = 16,
         Question = 32,
         Exclamation = 48,
