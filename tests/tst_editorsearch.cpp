@@ -4,6 +4,7 @@
 #include "SearchMarks.h"
 #include "TagSet.h"
 #include "TestSettings.h"
+#include "TwinPieces.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -32,6 +33,33 @@ QString marks(const RichTextBox &box)
     for (long i = 0; i < sci.length(); ++i)
         pattern += sci.indicatorValueAt(SearchMarks::kIndicator, i) ? u'M' : u'.';
     return pattern;
+}
+
+// A letter a byte: T the tag color, . the text color, ? another.
+QString byteColors(const RichTextBox &box)
+{
+    const ScintillaCalls sci(box);
+    QString pattern(sci.length(), u'?');
+    for (long i = 0; i < sci.length(); ++i) {
+        const Color fore = sci.styleFore(sci.styleAt(i));
+        pattern[i] = fore == kTag ? u'T' : fore == kText ? u'.' : u'?';
+    }
+    return pattern;
+}
+
+// The longest run of one text or tag style, twins apart.
+long longestRuleRun(const RichTextBox &box)
+{
+    const ScintillaCalls sci(box);
+    long longest = 0;
+    long run = 0;
+    for (long i = 0; i < sci.length(); ++i) {
+        const int style = sci.styleAt(i);
+        run = i > 0 && sci.styleAt(i - 1) == style ? run + 1 : 1;
+        if (style < StyleTable::kFirstFreeStyle)
+            longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 } // namespace
@@ -63,6 +91,94 @@ private slots:
         QCOMPARE(box.utf8().toByteArray(), before);
         QCOMPARE(colorPattern(box, kText, kTag), u"...??......"_qs);
         QVERIFY(!box.isUndoAvailable() || (box.undo(), box.utf8().isEmpty()));
+    }
+
+    // Many matches, some lines added or removed: undo and redo each are one
+    // Change and give back the exact bytes and colors, the rule's for the new
+    // text, the kept green between, and no long run of one style.
+    void replaceAllUndoesAndRedoesAsOneChange_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("find");
+        QTest::addColumn<QByteArray>("replacement");
+        // Where in the line two bytes are green: in a match, its undo brings them back.
+        QTest::addColumn<int>("green");
+        QTest::newRow("many matches") << QByteArray("<li>zelk1 some words of text</li>\r\n")
+                                      << QByteArray("zelk1") << QByteArray("a<b>=c") << 5;
+        // é is shaped with its neighbours: its runs are cut only every few bytes.
+        const QByteArray shaped = QString(u"é"_qs.repeated(20)).toUtf8();
+        QTest::newRow("inside long runs")
+            << shaped + "xxxxx" + shaped + "\n"
+            << QByteArray("xxxxx") << QString(u"ééé"_qs).toUtf8() << 0;
+        QTest::newRow("lines added")
+            << QByteArray("a; b; c\n") << QByteArray(";") << QByteArray("\r\n<p>") << 2;
+        QTest::newRow("lines removed")
+            << QByteArray("<td>cell</td>\r\n") << QByteArray("</td>\r\n") << QByteArray(" ") << 4;
+    }
+    void replaceAllUndoesAndRedoesAsOneChange()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, find);
+        QFETCH(QByteArray, replacement);
+        QFETCH(int, green);
+        const QByteArray before = line.repeated(10'000);
+        RichTextBox box;
+        fill(box, QString::fromUtf8(before));
+        box.resize(400, 200);
+        box.show();
+        const ScintillaCalls sci(box);
+        const long greenStart = long(line.size()) * 5000 + green;
+        sci.setSelection(greenStart, greenStart + 2);
+        box.setSelColor(kGreen);
+        sci.gotoPos(long(before.size()));
+        const QString colorsBefore = byteColors(box);
+        const long linesBefore = box.lineCount();
+
+        QList<TextReplacement> replacements;
+        QByteArray after;
+        QString colorsAfter;
+        QString ruleColors;
+        for (const char byte : replacement)
+            ruleColors += kTags.contains(QChar(byte)) ? u'T' : u'.';
+        for (qsizetype at = 0, next; (next = before.indexOf(find, at)) >= 0;
+             at = next + find.size()) {
+            replacements.append({ long(next), long(find.size()), replacement });
+            after += before.mid(at, next - at) + replacement;
+            colorsAfter += colorsBefore.mid(at, next - at) + ruleColors;
+        }
+        const qsizetype tail = replacements.last().start + find.size();
+        after += before.mid(tail);
+        colorsAfter += colorsBefore.mid(tail);
+        QCOMPARE(colorsBefore.count(u'?'), 2);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        box.replaceAll(replacements);
+        QCOMPARE(box.utf8(), after);
+        QCOMPARE(byteColors(box), colorsAfter);
+        QCOMPARE(changes.count(), 1);
+        const long linesAfter = box.lineCount();
+        QCOMPARE(linesAfter == linesBefore, find.count('\n') == replacement.count('\n'));
+        QVERIFY(longestRuleRun(box) <= TwinPieces::kPieceBytes + 1);
+
+        for (const bool undo : { true, false, true, false }) {
+            changes.clear();
+            undo ? box.undo() : box.redo();
+            QCOMPARE(box.utf8(), undo ? before : after);
+            QCOMPARE(byteColors(box), undo ? colorsBefore : colorsAfter);
+            QCOMPARE(changes.count(), 1);
+            QCOMPARE(box.lineCount(), undo ? linesBefore : linesAfter);
+            QCOMPARE(box.isUndoAvailable(), !undo);
+            QCOMPARE(box.isRedoAvailable(), undo);
+            QVERIFY(longestRuleRun(box) <= TwinPieces::kPieceBytes + 1);
+            QVERIFY(sci.currentPos() >= replacements.first().start);
+            QVERIFY(sci.currentPos() <= sci.length());
+            QCOMPARE(box.TextLength(), int(box.Text().size()));
+        }
+        // Heard again: a typed character is an edit of its own.
+        changes.clear();
+        QTest::keyClicks(&box, u"<"_qs);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(byteColors(box).at(sci.currentPos() - 1), u'T');
     }
 
     void replaceBytesIsOneUndoStepTakingTheRule()

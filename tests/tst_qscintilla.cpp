@@ -101,6 +101,56 @@ private slots:
         QCOMPARE(notice.type & kKinds, int(QsciScintillaBase::SC_MOD_INSERTTEXT));
     }
 
+    // A replace all is silenced, on its undo and redo, from the first of its
+    // two steps of the program's own that Scintilla reaches to the other: right
+    // only while both come as SC_MOD_CONTAINER notices, with their tokens,
+    // the last step first on undo and the first first on redo, with the
+    // edits between them, and while a mask of SC_MOD_CONTAINER hears them.
+    void undoStepsOfTheProgramComeAroundTheEdits()
+    {
+        QsciScintilla editor;
+        editor.setUtf8(true);
+        const ScintillaCalls sci(editor);
+        editor.setText(u"a b c"_qs);
+        sci.emptyUndoBuffer();
+        QStringList heard;
+        connect(&editor, &QsciScintillaBase::SCN_MODIFIED, &editor,
+                [&](int, int type, const char *, int, int, int, int, int, int token) {
+                    const char *done = type & QsciScintillaBase::SC_PERFORMED_UNDO ? "undo"
+                        : type & QsciScintillaBase::SC_PERFORMED_REDO              ? "redo"
+                                                                                   : "do";
+                    if (type & QsciScintillaBase::SC_MOD_CONTAINER) {
+                        heard.append(u"%1 %2 %3"_qs.arg(done).arg(token).arg(editor.text()));
+                        sci.setModEventMask(heard.size() % 2
+                                                ? long(QsciScintillaBase::SC_MOD_CONTAINER)
+                                                : long(QsciScintillaBase::SC_MODEVENTMASKALL));
+                    } else if (type
+                               & (QsciScintillaBase::SC_MOD_INSERTTEXT
+                                  | QsciScintillaBase::SC_MOD_DELETETEXT)) {
+                        heard.append(u"%1 edit"_qs.arg(done));
+                    }
+                });
+        sci.beginUndoAction();
+        sci.addUndoAction(6);
+        sci.replaceRange(4, 5, "x");
+        sci.replaceRange(0, 1, "y");
+        sci.addUndoAction(7);
+        sci.endUndoAction();
+        QCOMPARE(heard,
+                 QStringList({ u"do edit"_qs, u"do edit"_qs, u"do edit"_qs, u"do edit"_qs }));
+        heard.clear();
+
+        editor.undo();
+        QCOMPARE(editor.text(), u"a b c"_qs);
+        QCOMPARE(heard, QStringList({ u"undo 7 y b x"_qs, u"undo 6 a b c"_qs }));
+        QVERIFY(!editor.isUndoAvailable());
+        heard.clear();
+        editor.redo();
+        QCOMPARE(editor.text(), u"y b x"_qs);
+        QCOMPARE(heard, QStringList({ u"redo 6 a b c"_qs, u"redo 7 y b x"_qs }));
+        QVERIFY(!editor.isRedoAvailable());
+    }
+
     // Through the editor: a paste goes in unheard by QScintilla, and the
     // editor answers it once, as its own notice: one Change, the rule's styles.
     void pasteIsAnsweredOnceWithoutQScintillasNotice()

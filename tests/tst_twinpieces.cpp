@@ -206,6 +206,56 @@ private slots:
             }
         }
     }
+
+    // Styles as digits: 0 text, 1 tag, 2 and 3 their twins. An inserted text
+    // is cut at its characters' bounds, and its pieces join neither the piece
+    // before nor the one after, where that can be.
+    void insertedTextJoinsNoPieceBeside_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("expected");
+        const QString a30 = u"a"_qs.repeated(30);
+        QTest::newRow("nothing beside") << u"abc"_qs << u"000"_qs << -1 << -1 << u"000"_qs;
+        QTest::newRow("after the style") << u"abc"_qs << u"000"_qs << 0 << -1 << u"222"_qs;
+        QTest::newRow("before the twin") << u"abc"_qs << u"000"_qs << -1 << 2 << u"000"_qs;
+        QTest::newRow("before the style") << u"abc"_qs << u"000"_qs << 1 << 0 << u"222"_qs;
+        QTest::newRow("between the style and its twin")
+            << u"abc"_qs << u"000"_qs << 0 << 2 << u"200"_qs;
+        QTest::newRow("between twins") << u"abc"_qs << u"000"_qs << 2 << 2 << u"000"_qs;
+        QTest::newRow("tags inside") << u"a<b"_qs << u"010"_qs << 0 << 0 << u"212"_qs;
+        QTest::newRow("longer than a piece")
+            << a30 << u"0"_qs.repeated(30) << -1 << -1
+            << u"0"_qs.repeated(kPiece) + u"2"_qs.repeated(30 - kPiece);
+        QTest::newRow("longer than a piece, turned")
+            << a30 << u"0"_qs.repeated(30) << 2 << 2
+            << u"0"_qs.repeated(1) + u"2"_qs.repeated(kPiece - 1) + u"0"_qs.repeated(30 - kPiece);
+        // 漢 is three bytes: the piece ends after the character the limit falls in.
+        QTest::newRow("never inside a character")
+            << u"a"_qs + u"漢"_qs.repeated(9) << u"0"_qs.repeated(28) << -1 << -1
+            << u"0"_qs.repeated(kPiece + 1) + u"2"_qs.repeated(3);
+        QTest::newRow("one character between both joins one")
+            << u"a"_qs << u"0"_qs << 0 << 2 << u"2"_qs;
+    }
+    void insertedTextJoinsNoPieceBeside()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, rule);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(QString, expected);
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray styles = rule.toLatin1();
+        for (char &style : styles)
+            style = char(style - '0');
+        TwinPieces::cutInserted(reinterpret_cast<const uchar *>(utf8.constData()), styles.data(),
+                                long(styles.size()), before, after);
+        for (char &style : styles)
+            style = char(style + '0');
+        QCOMPARE(QString::fromLatin1(styles), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTwinPieces)

@@ -32,10 +32,6 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr qsizetype kLoadSlice = 4 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
-// A replace all hands its text over a slice of this many bytes at a time:
-// each slice is a copy of the text and of its styles, and one notice of an
-// undo, which QScintilla answers in time that grows with the text.
-constexpr long kReplaceSlice = 4 << 20;
 
 } // namespace
 
@@ -88,6 +84,10 @@ RichTextBox::RichTextBox(QWidget *parent)
         qWarning("RichTextBox: QsciScintilla::handleUpdateUI is not there to disconnect; "
                  "every caret move counts its column");
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int modificationType, const char *, int, int, int, int, int, int token) {
+                onUndoStep(modificationType, token);
+            });
     FontWarmUp::afterFirstPaint(*this, m_font);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
         if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
@@ -252,6 +252,7 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
         m_sci.setUndoCollection(true);
         m_sci.emptyUndoBuffer();
         m_keptFormats.clear();
+        m_replaceAlls.clear();
         m_sci.setSavePoint();
     }
     setLineEnding(ending);
@@ -340,61 +341,85 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     // Unheard, as a load: QScintilla would copy each new text for its notices.
     const long events = m_sci.modEventMask();
     m_sci.setModEventMask(0);
+    std::optional<RuleStyles> rule;
+    if (m_tags)
+        rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
+    const long group = long(m_replaceAlls.size());
+    m_replaceAlls.append(replacements);
     m_sci.beginUndoAction();
-    // Slice by slice, from the end, so that the positions before stay as
-    // they are and a slice's text and styles are all that is held at once.
-    for (qsizetype last = replacements.size(); last > 0;) {
-        qsizetype first = last - 1;
-        const long to = replacements[last - 1].start + replacements[last - 1].length;
-        while (first > 0 && to - replacements[first - 1].start <= kReplaceSlice)
-            --first;
-        replaceSlice(std::span(replacements).subspan(first, last - first));
-        last = first;
+    m_sci.addUndoAction(2 * group);
+    // From the last, so that the positions before stay as they are; the text
+    // between is never touched, nor its styles.
+    for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
+         ++replacement) {
+        // An undo puts back the formats of what goes.
+        m_keptFormats.keepDeleted(replacement->start, replacement->length);
+        m_sci.replaceRange(replacement->start, replacement->start + replacement->length,
+                           replacement->text);
+        styleInserted(rule ? &*rule : nullptr, replacement->start, long(replacement->text.size()));
     }
+    m_sci.addUndoAction(2 * group + 1);
     m_sci.endUndoAction();
     m_sci.setModEventMask(events);
     m_positions.textChanged();
     emit Change();
 }
 
-void RichTextBox::replaceSlice(std::span<const TextReplacement> replacements)
+// Undo and redo reach a replace all's steps from either end: the first step
+// reached silences the edits, which QScintilla would answer each by counting
+// from the text's start, and the other answers them all at once.
+void RichTextBox::onUndoStep(int modificationType, int token)
 {
-    const long from = replacements.front().start;
-    const long to = replacements.back().start + replacements.back().length;
-    const QByteArray oldStyles = m_styles.stylesOf(from, to - from);
-    // An undo puts back the formats of what goes.
-    m_keptFormats.keepDeleted(from, oldStyles);
+    if (!(modificationType & SC_MOD_CONTAINER) || token / 2 >= m_replaceAlls.size())
+        return;
+    if (!m_eventsAfterReplaceAll) {
+        m_eventsAfterReplaceAll = m_sci.modEventMask();
+        m_sci.setModEventMask(SC_MOD_CONTAINER);
+        return;
+    }
+    m_sci.setModEventMask(*m_eventsAfterReplaceAll);
+    m_eventsAfterReplaceAll.reset();
+    restyleReplaced(m_replaceAlls[token / 2], modificationType & SC_PERFORMED_UNDO);
+    m_positions.textChanged();
+    emit Change();
+}
 
-    qsizetype length = to - from;
-    for (const TextReplacement &replacement : replacements)
-        length += replacement.text.size() - replacement.length;
-    QByteArray text(length, Qt::Uninitialized);
-    QByteArray styles(length, Qt::Uninitialized);
-    const char *const old = m_sci.rangePointer(from, to - from);
+// Undo puts back the replaced texts at their starts, redo the new texts
+// where they stand after those before them.
+void RichTextBox::restyleReplaced(const QList<TextReplacement> &replacements, bool byUndo)
+{
     std::optional<RuleStyles> rule;
     if (m_tags)
         rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
-    // The text between the replacements keeps its styles, the new text takes the rule.
-    qsizetype at = 0;
-    long next = from;
-    for (const TextReplacement &replacement : replacements) {
-        const long kept = replacement.start - next;
-        std::copy_n(old + (next - from), kept, text.begin() + at);
-        std::copy_n(oldStyles.begin() + (next - from), kept, styles.begin() + at);
-        at += kept;
-        const qsizetype added = replacement.text.size();
-        std::copy_n(replacement.text.begin(), added, text.begin() + at);
-        if (rule)
-            rule->write(reinterpret_cast<const uchar *>(replacement.text.constData()), added,
-                        styles.data() + at);
-        else
-            std::fill_n(styles.begin() + at, added, char(StyleTable::kTextStyle));
-        at += added;
-        next = replacement.start + replacement.length;
+    long shift = 0;
+    if (!byUndo) {
+        for (const TextReplacement &replacement : replacements)
+            shift += long(replacement.text.size()) - replacement.length;
     }
-    m_sci.replaceRange(from, to, text);
-    m_strikethrough.coverInserted(from, long(length));
-    m_styleWriter.applyStyles(from, std::move(styles));
+    for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
+         ++replacement) {
+        const long length = byUndo ? replacement->length : long(replacement->text.size());
+        if (!byUndo)
+            shift -= length - replacement->length;
+        const long start = replacement->start + shift;
+        styleInserted(rule ? &*rule : nullptr, start, length);
+        if (byUndo && length > 0)
+            m_keptFormats.restore(start, length, m_sci.rangePointer(start, length), true);
+    }
+}
+
+void RichTextBox::styleInserted(const RuleStyles *rule, long start, long length)
+{
+    if (length <= 0)
+        return;
+    m_strikethrough.coverInserted(start, length);
+    m_insertedStyles.resize(length);
+    if (rule)
+        rule->write(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)), length,
+                    m_insertedStyles.data());
+    else
+        m_insertedStyles.fill(char(StyleTable::kTextStyle));
+    m_styleWriter.styleInserted(start, m_insertedStyles.data(), length);
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)

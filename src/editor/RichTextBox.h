@@ -18,8 +18,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <memory>
-#include <span>
+#include <optional>
 
+class RuleStyles;
 class TagSet;
 
 // The editor pane: a Scintilla editor in UTF-8 without a lexer, so that
@@ -151,7 +152,9 @@ private:
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void styleByRule(long start, long length);
-    void replaceSlice(std::span<const TextReplacement> replacements);
+    void onUndoStep(int modificationType, int token);
+    void restyleReplaced(const QList<TextReplacement> &replacements, bool byUndo);
+    void styleInserted(const RuleStyles *rule, long start, long length);
     void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
     void applyFont();
@@ -171,6 +174,13 @@ private:
     SearchMarks m_searchMarks;
     EditorCommands m_editorCommands;
     RichTextFont m_font;
+    // The replacements of each replace all in the undo history, by the token
+    // of its first step / 2: its undo and redo go unheard between its first
+    // and last step, which restyle what it touched.
+    QList<QList<TextReplacement>> m_replaceAlls;
+    // While an undo or redo goes through a replace all: the event mask to go back to.
+    std::optional<long> m_eventsAfterReplaceAll;
+    QByteArray m_insertedStyles;
     bool m_loading = false;
     bool m_inInputMethod = false;
     // A key is inserting what it types: it takes the insertion style.

@@ -60,6 +60,9 @@ public:
     }
     void beginUndoAction() const { send(Base::SCI_BEGINUNDOACTION); }
     void endUndoAction() const { send(Base::SCI_ENDUNDOACTION); }
+    // A step of the program's own in the undo history, never merged with
+    // another: undo and redo reach it with an SC_MOD_CONTAINER notice of token.
+    void addUndoAction(long token) const { send(Base::SCI_ADDUNDOACTION, token, 0L); }
     void setUndoCollection(bool collect) const { send(Base::SCI_SETUNDOCOLLECTION, long(collect)); }
     void emptyUndoBuffer() const { send(Base::SCI_EMPTYUNDOBUFFER); }
     void setSavePoint() const { send(Base::SCI_SETSAVEPOINT); }

@@ -28,6 +28,16 @@ void StyleWriter::applyStyles(long start, QByteArray styles) const
     m_sci.setStyles(start, styles.constData(), length);
 }
 
+void StyleWriter::styleInserted(long start, char *styles, long length) const
+{
+    const long end = start + length;
+    const int before = start > 0 ? m_sci.styleAt(start - 1) : -1;
+    const int after = end < m_sci.length() ? m_sci.styleAt(end) : -1;
+    TwinPieces::cutInserted(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)),
+                            styles, length, before, after);
+    m_sci.setStyles(start, styles, length);
+}
+
 void StyleWriter::styleBytes(long start, long length, int style) const
 {
     if (length > kPieceBytes && style < kTwinOffset) {

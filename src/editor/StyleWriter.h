@@ -20,6 +20,10 @@ public:
     // Hands styles over from start in one piece, each long run of the text
     // or tag style cut into short pieces that alternate with its twin.
     void applyStyles(long start, QByteArray styles) const;
+    // Hands over the styles of text just inserted at start, the text and tag
+    // styles as their base styles: cut so that no piece joins the text's
+    // beside it, whose styles stay as they are.
+    void styleInserted(long start, char *styles, long length) const;
     // Gives [start, start + length) one style.
     void styleBytes(long start, long length, int style) const;
     // The text or tag style, or its twin, that a character typed at position

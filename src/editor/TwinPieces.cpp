@@ -283,7 +283,78 @@ quint64 cutsBetweenAlone(const ByteClasses &word, const ByteClasses &next)
     return (word.asciiAlone | word.triplesAlone) & nextStartsAlone;
 }
 
+int twinOf(int style)
+{
+    return style < StyleTable::kTwinOffset ? style + StyleTable::kTwinOffset
+                                           : style - StyleTable::kTwinOffset;
+}
+
+long characterEnd(const uchar *text, long at, long end)
+{
+    ++at;
+    while (at < end && isContinuation(text[at]))
+        ++at;
+    return at;
+}
+
+// The end of the piece from piece: a piece's bytes and the rest of their character.
+long insertedPieceEnd(const uchar *text, long piece, long end)
+{
+    long at = piece;
+    do
+        at = characterEnd(text, at, end);
+    while (at < end && at - piece < TwinPieces::kPieceBytes);
+    return at;
+}
+
 } // namespace
+
+void TwinPieces::cutInserted(const uchar *text, char *styles, long length, int before, int after)
+{
+    for (long run = 0; run < length;) {
+        long end = run + 1;
+        while (end < length && styles[end] == styles[run])
+            ++end;
+        if (uchar(styles[run]) < StyleTable::kTwinOffset)
+            cutInsertedRun(text, styles, run, end, run == 0 ? before : -1,
+                           end == length ? after : -1);
+        run = end;
+    }
+}
+
+// The first piece takes whichever of the style and its twin the piece before
+// has not; when the last would then join the piece after, all turn to the
+// other if the piece before allows, else one piece more turns the last. A
+// single character between pieces of both has to join one.
+void TwinPieces::cutInsertedRun(const uchar *text, char *styles, long start, long end, int before,
+                                int after)
+{
+    int style = uchar(styles[start]);
+    if (before == style)
+        style = twinOf(style);
+    int last = style;
+    for (long piece = insertedPieceEnd(text, start, end); piece < end;
+         piece = insertedPieceEnd(text, piece, end))
+        last = twinOf(last);
+    bool turn = after == last;
+    if (turn && before != twinOf(style)) {
+        style = twinOf(style);
+        turn = false;
+    }
+    for (long piece = start; piece < end;) {
+        const long pieceEnd = insertedPieceEnd(text, piece, end);
+        const long firstEnd = characterEnd(text, piece, end);
+        if (turn && firstEnd < pieceEnd) {
+            std::fill(styles + piece, styles + firstEnd, char(style));
+            style = twinOf(style);
+            piece = firstEnd;
+            turn = false;
+        }
+        std::fill(styles + piece, styles + pieceEnd, char(style));
+        style = twinOf(style);
+        piece = pieceEnd;
+    }
+}
 
 void TwinPieces::cut(const uchar *text, char *styles, long length)
 {

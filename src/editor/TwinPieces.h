@@ -20,6 +20,12 @@ public:
     // longer than a piece.
     static void cut(const uchar *text, char *styles, long length);
 
+    // Cuts the styles of a short inserted text, whose runs of the text or the
+    // tag style are the base styles, at its characters' bounds into pieces
+    // that neither join the piece before it, of style before, nor the one
+    // after it, of style after (-1 for none): the text beside keeps its own.
+    static void cutInserted(const uchar *text, char *styles, long length, int before, int after);
+
     // Whether the piece that starts at piece ends after the byte at end - 1,
     // of length bytes.
     static bool endsPiece(const uchar *bytes, long end, long piece, long length);
@@ -34,6 +40,8 @@ private:
     long nextChange(long from) const;
     void cutLongRuns();
     void cutRun(long start, long end);
+    static void cutInsertedRun(const uchar *text, char *styles, long start, long end, int before,
+                               int after);
 
     const uchar *m_text;
     char *m_styles;
