@@ -112,6 +112,18 @@ inline bool waitFor(const ModalAnswers &answers)
     return QTest::qWaitFor([&] { return answers.done(); }, kTimeout);
 }
 
+// Key by key, each carrying its character, as a keyboard layout sends them.
+inline void typeInto(Form1 &form, const QString &text)
+{
+    form.RichTextBox1->setFocus();
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, form.RichTextBox1, Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, form.RichTextBox1, Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+    }
+}
+
 inline std::unique_ptr<Form1> start()
 {
     auto form = std::make_unique<Form1>();

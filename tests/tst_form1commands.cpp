@@ -57,18 +57,6 @@ private:
     QString programFile(const QString &name) const { return m_programDir->filePath(name); }
     QString document(const QString &name) const { return m_documents->filePath(name); }
 
-    // Key by key, each carrying its character, as a keyboard layout sends them.
-    static void type(Form1 &form, const QString &text)
-    {
-        form.RichTextBox1->setFocus();
-        for (const QChar ch : text) {
-            QTest::sendKeyEvent(QTest::Press, form.RichTextBox1, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, form.RichTextBox1, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-        }
-    }
-
     // The window a person works in is the active one again once a dialog
     // has closed, as a window manager makes it; the offscreen platform
     // leaves none active.
@@ -116,7 +104,7 @@ private slots:
 
         // Nor after a save.
         form = start();
-        type(*form, u"<p>"_qs);
+        typeInto(*form, u"<p>"_qs);
         ModalAnswers save({ typeFileName(document(u"a.html"_qs)) });
         form->Toolbar1_ButtonClick(2);
         QVERIFY(waitFor(save));
@@ -143,7 +131,7 @@ private slots:
         QFETCH(bool, closes);
         const QByteArray settingsBefore = readFile(programFile(u"zelk.ini"_qs));
         auto form = start();
-        type(*form, u"x"_qs);
+        typeInto(*form, u"x"_qs);
         QCOMPARE(form->RichTextChgFlg(), false);
 
         QString text, title;
@@ -215,7 +203,7 @@ private slots:
     {
         const QByteArray settingsBefore = readFile(programFile(u"zelk.ini"_qs));
         auto form = start();
-        type(*form, u"<p>keep me</p>"_qs);
+        typeInto(*form, u"<p>keep me</p>"_qs);
         QString errorTitle;
         ModalAnswers answers({ press(QMessageBox::Yes),
                                chooseFile(document(u"no such folder/a.html"_qs)),
@@ -289,7 +277,7 @@ private slots:
     void openWithNoThenCancelKeepsTheTextAsLetGo()
     {
         auto form = start();
-        type(*form, u"old"_qs);
+        typeInto(*form, u"old"_qs);
         ModalAnswers answers({ press(QMessageBox::No), cancelDialog() });
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(answers));
@@ -298,7 +286,7 @@ private slots:
         QVERIFY(form->RichTextBox1->isVisible());
 
         // Cancel at the question does nothing at all.
-        type(*form, u"er"_qs);
+        typeInto(*form, u"er"_qs);
         ModalAnswers cancel({ press(QMessageBox::Cancel) });
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(cancel));
@@ -314,7 +302,7 @@ private slots:
         ModalAnswers open({ typeFileName(first) });
         form->Toolbar1_ButtonClick(1);
         QVERIFY(waitFor(open));
-        type(*form, u"!"_qs);
+        typeInto(*form, u"!"_qs);
 
         // The file goes away between the dialog and the load.
         const QString gone = document(u"gone.html"_qs);
@@ -343,7 +331,7 @@ private slots:
     void saveAsWritesTheTextAndShowsTheFile()
     {
         auto form = start();
-        type(*form, u"<p>新しい</p>"_qs);
+        typeInto(*form, u"<p>新しい</p>"_qs);
         const QString target = document(u"new.html"_qs);
         QString shownName = u"unset"_qs;
         QStringList shownFilters;
@@ -373,7 +361,7 @@ private slots:
 
         QVERIFY(activate(*form));
         form->RichTextBox1->setSelStart(form->RichTextBox1->TextLength());
-        type(*form, u"b"_qs);
+        typeInto(*form, u"b"_qs);
         QTest::keyClick(form->RichTextBox1, Qt::Key_Return);
         QCOMPARE(form->RichTextChgFlg(), false);
         ModalAnswers none({});
@@ -385,7 +373,7 @@ private slots:
 
         // Without a path Ctrl+S is save as; Ctrl+Shift+S always is.
         form = start();
-        type(*form, u"c"_qs);
+        typeInto(*form, u"c"_qs);
         ModalAnswers saveAs({ typeFileName(document(u"c.html"_qs)) });
         QTest::keyClick(form->RichTextBox1, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(waitFor(saveAs));
@@ -446,7 +434,7 @@ private slots:
     void fontCommandChangesTheFontAndMarksTheDocumentChanged()
     {
         auto form = start();
-        type(*form, u"<a>"_qs);
+        typeInto(*form, u"<a>"_qs);
         form->RichTextBox1->setSelStart(1);
         form->RichTextBox1->setSelLength(1);
         form->RichTextBox1->setSelColor(0x00FF00);
@@ -578,7 +566,7 @@ private slots:
     void settingsClosedByCancelStillReloadsReconvertsAndRecolors()
     {
         auto form = start();
-        type(*form, u"<a>"_qs);
+        typeInto(*form, u"<a>"_qs);
         putTextAndRtf(u"<b>"_qs, "old rtf");
         // The file changes behind the window, as another program would.
         QByteArray settings = kSettings;
@@ -663,7 +651,7 @@ private slots:
         form->WebBrowser1->Navigate(page);
         QTRY_VERIFY_WITH_TIMEOUT(form->WebBrowser1->LocationURL().contains(u"my%20pages"_qs),
                                  kTimeout);
-        type(*form, u"x"_qs);
+        typeInto(*form, u"x"_qs);
 
         // Cancel at the question leaves everything as it was.
         ModalAnswers cancel({ press(QMessageBox::Cancel) });
@@ -687,7 +675,7 @@ private slots:
         form->WebBrowser1->setHtml(u"<p>not a file</p>"_qs, QUrl(u"https://example.org/"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser1->LocationURL(), u"https://example.org/"_qs,
                                   kTimeout);
-        type(*form, u"x"_qs);
+        typeInto(*form, u"x"_qs);
         QString errorText;
         ModalAnswers answers({ [&](QWidget *modal) {
             errorText = qobject_cast<QMessageBox *>(modal)->text();
@@ -750,7 +738,7 @@ private slots:
         QCOMPARE(form->Command1->nextInFocusChain(), form->Command4);
 
         // Ctrl+Shift+Z redoes, beside Ctrl+Y.
-        type(*form, u"ab"_qs);
+        typeInto(*form, u"ab"_qs);
         QTest::keyClick(form->RichTextBox1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->RichTextBox1->Text(), QString());
         QTest::keyClick(form->RichTextBox1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -763,7 +751,7 @@ private slots:
     void standardDialogsSpeakJapanese()
     {
         auto form = start();
-        type(*form, u"x"_qs);
+        typeInto(*form, u"x"_qs);
         QStringList buttons;
         ModalAnswers answers(
             { [&](QWidget *modal) {

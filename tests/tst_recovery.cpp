@@ -60,17 +60,6 @@ private:
 
     QString workFile(const QString &name) const { return m_work->filePath(name); }
 
-    static void type(Form1 &form, const QString &text)
-    {
-        form.RichTextBox1->setFocus();
-        for (const QChar ch : text) {
-            QTest::sendKeyEvent(QTest::Press, form.RichTextBox1, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, form.RichTextBox1, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-        }
-    }
-
     // A recovery file left by a zelk that no longer runs.
     static QString leftBehind(const QString &name, const Contents &contents)
     {
@@ -114,7 +103,7 @@ private slots:
         QFETCH(int, ending);
         auto form = start();
         QVERIFY(form);
-        type(*form, u"<p>あ"_qs);
+        typeInto(*form, u"<p>あ"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(hasTypedText("<p>\xe3\x81\x82"), kTimeout);
         const Contents kept = *theRecoveryFile();
         QVERIFY(kept.path.isEmpty());
@@ -169,7 +158,7 @@ private slots:
 
         form->RichTextBox1->setSelStart(form->RichTextBox1->TextLength());
         QTest::keyClick(form->RichTextBox1, Qt::Key_Return);
-        type(*form, u"語"_qs);
+        typeInto(*form, u"語"_qs);
         const QByteArray text = u"<p>日本</p>\r\n\r\n語"_qs.toUtf8();
         QTRY_VERIFY_WITH_TIMEOUT(hasTypedText(text), kTimeout);
         const Contents kept = *theRecoveryFile();
@@ -189,15 +178,15 @@ private slots:
         QVERIFY(form);
         QString message;
         ModalAnswers answers({ noteMessage(message) });
-        type(*form, u"a"_qs);
+        typeInto(*form, u"a"_qs);
         QVERIFY(waitFor(answers));
         QVERIFY2(message.startsWith(u"復元用の記録を書き込めません。"_qs), qPrintable(message));
-        type(*form, u"b"_qs);
+        typeInto(*form, u"b"_qs);
         QTest::qWait(1200);
         QCOMPARE(answers.seen.size(), 1);
 
         QVERIFY(QFile::remove(folder));
-        type(*form, u"c"_qs);
+        typeInto(*form, u"c"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(hasTypedText("abc"), kTimeout);
         QCOMPARE(answers.seen.size(), 1);
     }
@@ -284,7 +273,7 @@ private slots:
 
         form->RichTextBox1->setSelStart(form->RichTextBox1->TextLength());
         QTest::keyClick(form->RichTextBox1, Qt::Key_Return);
-        type(*form, u"!"_qs);
+        typeInto(*form, u"!"_qs);
         form->Save();
         QCOMPARE(readFile(page), Cp932::encode(text + u"\r\n!"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(recoveryFiles(), QStringList(), kTimeout);
