@@ -10,12 +10,15 @@
 #include "SearchController.h"
 #include "Timings.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -48,6 +51,23 @@ std::optional<qint64> statusBytes(const QString &field)
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toLongLong() * 1024;
+}
+
+// Opens page as the program opens a file at start; the edits of the run
+// before leave the text changed, and the question that asks about them is
+// answered No.
+void openDroppingChanges(Form1 &form, const QString &page)
+{
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible() || !question->button(QMessageBox::No))
+            return;
+        answer.stop();
+        question->button(QMessageBox::No)->click();
+    });
+    answer.start(5);
+    form.OpenAtStart(page);
 }
 
 } // namespace
@@ -89,7 +109,7 @@ void SearchScenarios::replaceAllTime(const QString &page)
     Timings floor;
     const QString expected = u"%1 件置換しました"_qs.arg(kMatches);
     for (int run = 0; run < kRuns; ++run) {
-        form->OpenAtStart(page);
+        openDroppingChanges(*form, page);
         const QByteArray before = box.utf8().toByteArray();
         box.viewport()->repaint();
         QString said;

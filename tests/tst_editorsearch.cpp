@@ -114,6 +114,9 @@ private slots:
             << QByteArray("a; b; c\n") << QByteArray(";") << QByteArray("\r\n<p>") << 2;
         QTest::newRow("lines removed")
             << QByteArray("<td>cell</td>\r\n") << QByteArray("</td>\r\n") << QByteArray(" ") << 4;
+        // Every byte in a match: new texts side by side, from the text's first byte to its last.
+        QTest::newRow("adjacent matches, start to end")
+            << QByteArray("ab") << QByteArray("ab") << QByteArray("x y") << 0;
     }
     void replaceAllUndoesAndRedoesAsOneChange()
     {

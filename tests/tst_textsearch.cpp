@@ -251,7 +251,8 @@ private slots:
         QCOMPARE(inCharacters(text, match).first, start);
     }
 
-    // Non-overlapping, in order; an empty match does not stop the search.
+    // Non-overlapping, in order; an empty match does not stop the search. The
+    // ranges alone are the same matches.
     void findsAll_data()
     {
         QTest::addColumn<QString>("text");
@@ -273,14 +274,20 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, options);
         QFETCH(QList<int>, starts);
+        const TextSearch search(pattern, optionsOf(options));
         QList<TextSearch::Match> matches;
-        const Outcome outcome
-            = TextSearch(pattern, optionsOf(options)).findAll(text.toUtf8(), &matches);
+        const Outcome outcome = search.findAll(text.toUtf8(), &matches);
         QCOMPARE(outcome, starts.isEmpty() ? Outcome::NotFound : Outcome::Found);
         QList<int> found;
-        for (const TextSearch::Match &match : matches)
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        for (const TextSearch::Match &match : matches) {
             found.append(int(inCharacters(text, match).first));
+            ranges.append({ match.start, match.length });
+        }
         QCOMPARE(found, starts);
+        QList<std::pair<qsizetype, qsizetype>> rangesAlone;
+        QCOMPARE(search.findAllRanges(text.toUtf8(), &rangesAlone), outcome);
+        QCOMPARE(rangesAlone, ranges);
     }
 
     void givesGroups()
@@ -401,6 +408,11 @@ private slots:
             for (const TextSearch::Match &match : matches)
                 actual.append({ match.start, match.start + match.length });
             QVERIFY2(actual == expected, why);
+            QList<std::pair<qsizetype, qsizetype>> ranges;
+            search.findAllRanges(utf8, &ranges);
+            for (auto &[start, end] : ranges)
+                end += start;
+            QVERIFY2(ranges == expected, why);
 
             const qsizetype from = random.bounded(int(utf8.size()) + 1);
             qsizetype lastStart = -1;

@@ -694,6 +694,35 @@ TextSearch::Outcome TextSearch::findAll(QByteArrayView utf8, QList<Match> *match
     return matches->isEmpty() ? Outcome::NotFound : Outcome::Found;
 }
 
+TextSearch::Outcome TextSearch::findAllRanges(QByteArrayView utf8,
+                                              QList<std::pair<qsizetype, qsizetype>> *ranges) const
+{
+    ranges->clear();
+    if (m_options.regex) {
+        QList<Match> matches;
+        const Outcome outcome = findAll(utf8, &matches);
+        ranges->reserve(matches.size());
+        for (const Match &match : std::as_const(matches))
+            ranges->append({ match.start, match.length });
+        return outcome;
+    }
+    if (m_literal.isEmpty())
+        return Outcome::NotFound;
+    const auto *text = reinterpret_cast<const uchar *>(utf8.data());
+    for (qsizetype at = 0, end; at < utf8.size();) {
+        const qsizetype start = nextLiteral(text, utf8.size(), at, &end);
+        if (start < 0)
+            break;
+        if (acceptable(utf8, start, end)) {
+            ranges->append({ start, end - start });
+            at = end;
+        } else {
+            at = start + 1;
+        }
+    }
+    return ranges->isEmpty() ? Outcome::NotFound : Outcome::Found;
+}
+
 QByteArray TextSearch::replacementFor(QByteArrayView utf8, const Match &match,
                                       const QString &replace) const
 {

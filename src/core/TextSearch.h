@@ -50,6 +50,10 @@ public:
     Outcome findBackward(QByteArrayView utf8, qsizetype from, Match *match) const;
     // Every match, in order, for replace all and the marks; TimedOut stops early.
     Outcome findAll(QByteArrayView utf8, QList<Match> *matches) const;
+    // The same as (start, length) of each match, without its groups: a
+    // literal text is found with no allocation of its own for each match.
+    Outcome findAllRanges(QByteArrayView utf8,
+                          QList<std::pair<qsizetype, qsizetype>> *ranges) const;
     // The replacement text for a match: with regex, $0..$9 the groups and $$ a dollar sign.
     QByteArray replacementFor(QByteArrayView utf8, const Match &match,
                               const QString &replace) const;

@@ -356,7 +356,7 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
         m_keptFormats.keepDeleted(replacement->start, replacement->length);
         m_sci.replaceRange(replacement->start, replacement->start + replacement->length,
                            replacement->text);
-        styleInserted(rule ? &*rule : nullptr, replacement->start, long(replacement->text.size()));
+        styleInserted(rule ? &*rule : nullptr, replacement->start, replacement->text);
     }
     m_sci.addUndoAction(2 * group + 1);
     m_sci.endUndoAction();
@@ -402,24 +402,25 @@ void RichTextBox::restyleReplaced(const QList<TextReplacement> &replacements, bo
         if (!byUndo)
             shift -= length - replacement->length;
         const long start = replacement->start + shift;
-        styleInserted(rule ? &*rule : nullptr, start, length);
+        styleInserted(rule ? &*rule : nullptr, start,
+                      { m_sci.rangePointer(start, length), length });
         if (byUndo && length > 0)
             m_keptFormats.restore(start, length, m_sci.rangePointer(start, length), true);
     }
 }
 
-void RichTextBox::styleInserted(const RuleStyles *rule, long start, long length)
+void RichTextBox::styleInserted(const RuleStyles *rule, long start, QByteArrayView text)
 {
+    const long length = long(text.size());
     if (length <= 0)
         return;
     m_strikethrough.coverInserted(start, length);
     m_insertedStyles.resize(length);
     if (rule)
-        rule->write(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)), length,
-                    m_insertedStyles.data());
+        rule->write(reinterpret_cast<const uchar *>(text.data()), length, m_insertedStyles.data());
     else
         m_insertedStyles.fill(char(StyleTable::kTextStyle));
-    m_styleWriter.styleInserted(start, m_insertedStyles.data(), length);
+    m_styleWriter.styleInserted(start, text, m_insertedStyles.data());
 }
 
 void RichTextBox::Move(int leftTwips, int topTwips, int widthTwips, int heightTwips)

@@ -154,7 +154,7 @@ private:
     void styleByRule(long start, long length);
     void onUndoStep(int modificationType, int token);
     void restyleReplaced(const QList<TextReplacement> &replacements, bool byUndo);
-    void styleInserted(const RuleStyles *rule, long start, long length);
+    void styleInserted(const RuleStyles *rule, long start, QByteArrayView text);
     void writeRuleStyles(long start, long length, const TagSet &tags, int textStyle, int tagStyle);
 
     void applyFont();

@@ -28,14 +28,18 @@ void StyleWriter::applyStyles(long start, QByteArray styles) const
     m_sci.setStyles(start, styles.constData(), length);
 }
 
-void StyleWriter::styleInserted(long start, char *styles, long length) const
+void StyleWriter::styleInserted(long start, QByteArrayView text, char *styles) const
 {
+    const long length = long(text.size());
     const long end = start + length;
     const int before = start > 0 ? m_sci.styleAt(start - 1) : -1;
     const int after = end < m_sci.length() ? m_sci.styleAt(end) : -1;
-    TwinPieces::cutInserted(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)),
-                            styles, length, before, after);
-    m_sci.setStyles(start, styles, length);
+    TwinPieces::cutInserted(reinterpret_cast<const uchar *>(text.data()), styles, length, before,
+                            after);
+    // Scintilla gives inserted text style 0: a replace all of many small
+    // texts hands over only those that take another.
+    if (std::any_of(styles, styles + length, [](char style) { return style != 0; }))
+        m_sci.setStyles(start, styles, length);
 }
 
 void StyleWriter::styleBytes(long start, long length, int style) const

@@ -22,8 +22,9 @@ public:
     void applyStyles(long start, QByteArray styles) const;
     // Hands over the styles of text just inserted at start, the text and tag
     // styles as their base styles: cut so that no piece joins the text's
-    // beside it, whose styles stay as they are.
-    void styleInserted(long start, char *styles, long length) const;
+    // beside it, whose styles stay as they are. The text's bytes are given, as
+    // they stand in Scintilla.
+    void styleInserted(long start, QByteArrayView text, char *styles) const;
     // Gives [start, start + length) one style.
     void styleBytes(long start, long length, int style) const;
     // The text or tag style, or its twin, that a character typed at position

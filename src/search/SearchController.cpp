@@ -172,18 +172,26 @@ QString SearchController::replaceAll(const SearchRequest &request)
     QList<TextReplacement> replacements;
     Outcome outcome = Outcome::NotFound;
     BackgroundWork::run([&] {
-        QList<TextSearch::Match> matches;
-        outcome = search.findAll(text, &matches);
-        if (outcome != Outcome::Found || matches.isEmpty())
+        if (request.options.regex) {
+            QList<TextSearch::Match> matches;
+            outcome = search.findAll(text, &matches);
+            if (outcome != Outcome::Found)
+                return;
+            replacements.reserve(matches.size());
+            for (const TextSearch::Match &match : std::as_const(matches))
+                replacements.append({ long(match.start), long(match.length),
+                                      search.replacementFor(text, match, request.replacement) });
             return;
-        // One text shared by every replacement, unless groups make each its own.
+        }
+        // Without groups, one text shared by every replacement.
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        outcome = search.findAllRanges(text, &ranges);
+        if (outcome != Outcome::Found)
+            return;
         const QByteArray literal = request.replacement.toUtf8();
-        replacements.reserve(matches.size());
-        for (const TextSearch::Match &match : std::as_const(matches))
-            replacements.append({ long(match.start), long(match.length),
-                                  request.options.regex
-                                      ? search.replacementFor(text, match, request.replacement)
-                                      : literal });
+        replacements.reserve(ranges.size());
+        for (const auto &[start, length] : std::as_const(ranges))
+            replacements.append({ long(start), long(length), literal });
     });
     if (outcome == Outcome::TimedOut)
         return kTimedOut;
@@ -207,11 +215,11 @@ QString SearchController::markAll(const SearchRequest &request)
     QList<std::pair<long, long>> ranges;
     Outcome outcome = Outcome::NotFound;
     BackgroundWork::run([&] {
-        QList<TextSearch::Match> matches;
-        outcome = search.findAll(text, &matches);
-        ranges.reserve(matches.size());
-        for (const TextSearch::Match &match : std::as_const(matches))
-            ranges.append({ long(match.start), long(match.length) });
+        QList<std::pair<qsizetype, qsizetype>> found;
+        outcome = search.findAllRanges(text, &found);
+        ranges.reserve(found.size());
+        for (const auto &[start, length] : std::as_const(found))
+            ranges.append({ long(start), long(length) });
     });
     if (outcome == Outcome::TimedOut)
         return kTimedOut;
