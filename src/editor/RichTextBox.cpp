@@ -1,5 +1,6 @@
 #include "RichTextBox.h"
 
+#include "AssistiveTechnology.h"
 #include "CodePoint.h"
 #include "ContextMenu.h"
 #include "DroppedFile.h"
@@ -39,6 +40,11 @@ RichTextBox::RichTextBox(QWidget *parent)
     : QsciScintilla(parent)
     , m_sci(*this)
     , m_positions(*this)
+    , m_notices(*this,
+                [this](int position, int modificationType, const char *text, int length) {
+                    m_positions.textChanged();
+                    onModified(position, modificationType, text, length);
+                })
     , m_styles(*this)
     , m_styleWriter(*this)
     , m_keptFormats(*this, m_styles, m_styleWriter)
@@ -46,8 +52,10 @@ RichTextBox::RichTextBox(QWidget *parent)
           *this, m_styles, m_styleWriter, m_keptFormats, m_isRuleColoredRtf,
           [this] { return lineEnding(); },
           [this](long position, QByteArrayView utf8) {
+              m_notices.complete();
               m_positions.textChanged();
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
+              AssistiveTechnology::tellInserted(*this, position, utf8);
           })
     , m_strikethrough(*this)
     , m_searchMarks(*this)
@@ -83,6 +91,14 @@ RichTextBox::RichTextBox(QWidget *parent)
     if (!disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int))))
         qWarning("RichTextBox: QsciScintilla::handleUpdateUI is not there to disconnect; "
                  "every caret move counts its column");
+    // First: a change still to be answered is answered before the next one is heard.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType, const char *, int length) {
+                m_notices.notice(position, modificationType, length);
+            });
+    AssistiveTechnology::follow(*this,
+                                [this](bool listens) { m_notices.setDoneChangesHeard(listens); });
+    m_notices.setDoneChangesHeard(AssistiveTechnology::listens());
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int modificationType, const char *, int, int, int, int, int, int token) {
@@ -90,7 +106,8 @@ RichTextBox::RichTextBox(QWidget *parent)
             });
     FontWarmUp::afterFirstPaint(*this, m_font);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
-        if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+        if (modificationType
+            & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
             m_positions.textChanged();
     });
 }
@@ -229,10 +246,12 @@ DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
 
 void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
 {
+    m_notices.complete();
     {
         const QScopedValueRollback loading(m_loading, true);
         m_sci.setUndoCollection(false);
         m_sci.clearAll();
+        m_notices.complete();
         // Kept up to date while the text goes in, the index would cost more
         // than the insertion itself; the first position that needs it builds it.
         m_positions.releaseIndex();
@@ -327,12 +346,14 @@ void RichTextBox::replaceBytes(long start, long end, QByteArrayView utf8)
     m_sci.beginUndoAction();
     m_sci.replaceRange(start, end, utf8);
     m_sci.endUndoAction();
+    m_notices.complete();
 }
 
 void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
 {
     if (replacements.isEmpty())
         return;
+    m_notices.complete();
     qsizetype grows = 0;
     for (const TextReplacement &replacement : replacements)
         grows += replacement.text.size() - replacement.length;
@@ -435,8 +456,69 @@ void RichTextBox::paste()
     m_paste.read(QClipboard::Clipboard, RichTextMime::Need::TextAndRtf,
                  [this](const QMimeData *clipboard) {
                      m_paste.insert(clipboard);
+                     m_notices.complete();
                      ensureCursorVisible();
                  });
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    QsciScintilla::setText(text);
+    m_notices.complete();
+}
+
+void RichTextBox::append(const QString &text)
+{
+    QsciScintilla::append(text);
+    m_notices.complete();
+}
+
+void RichTextBox::insert(const QString &text)
+{
+    QsciScintilla::insert(text);
+    m_notices.complete();
+}
+
+void RichTextBox::insertAt(const QString &text, int line, int index)
+{
+    QsciScintilla::insertAt(text, line, index);
+    m_notices.complete();
+}
+
+void RichTextBox::clear()
+{
+    QsciScintilla::clear();
+    m_notices.complete();
+}
+
+void RichTextBox::cut()
+{
+    QsciScintilla::cut();
+    m_notices.complete();
+}
+
+void RichTextBox::removeSelectedText()
+{
+    QsciScintilla::removeSelectedText();
+    m_notices.complete();
+}
+
+void RichTextBox::replaceSelectedText(const QString &text)
+{
+    QsciScintilla::replaceSelectedText(text);
+    m_notices.complete();
+}
+
+void RichTextBox::undo()
+{
+    QsciScintilla::undo();
+    m_notices.complete();
+}
+
+void RichTextBox::redo()
+{
+    QsciScintilla::redo();
+    m_notices.complete();
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
@@ -458,6 +540,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     }
     const QScopedValueRollback typing(m_typing, typesControlCharacter(event));
     QsciScintilla::keyPressEvent(event);
+    m_notices.complete();
 }
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
@@ -476,6 +559,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
         // method composes; only the commit changes the content.
         const QScopedValueRollback composing(m_inInputMethod, true);
         QsciScintilla::inputMethodEvent(event);
+        m_notices.complete();
     }
     if (commits)
         emit Change();
@@ -534,11 +618,12 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {
             m_sci.replaceSelection(character.toUtf8().constData());
-            continue;
+        } else {
+            QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
+                             event->isAutoRepeat());
+            QsciScintilla::keyPressEvent(&single);
         }
-        QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
-                         event->isAutoRepeat());
-        QsciScintilla::keyPressEvent(&single);
+        m_notices.complete();
     }
     event->accept();
 }
@@ -579,7 +664,11 @@ void RichTextBox::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // Scintilla starts its drags with the editor as the source.
     const bool movesSelection = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (!m_paste.drop(event->mimeData(), event->position().toPoint(), movesSelection))
+    const bool dropped
+        = m_paste.drop(event->mimeData(), event->position().toPoint(), movesSelection);
+    // A moved selection whose drop holds no text has only been taken out.
+    m_notices.complete();
+    if (!dropped)
         return;
     // Scintilla's caret mark for the drag goes.
     QDragLeaveEvent leave;

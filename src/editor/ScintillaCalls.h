@@ -248,6 +248,11 @@ public:
     {
         return send(Base::SCI_COUNTCODEUNITS, start, end);
     }
+    // Characters (code points) of [start, end), counted one by one.
+    long countCharacters(long start, long end) const
+    {
+        return send(Base::SCI_COUNTCHARACTERS, start, end);
+    }
 
     // The view
     long firstVisibleLine() const { return send(Base::SCI_GETFIRSTVISIBLELINE); }
