@@ -18,6 +18,8 @@ packages=(
     # clipboard owners that never hand their text over, for the paste tests and the bench
     python3-xlib
     ibus ibus-mozc dbus-daemon
+    # an AT-SPI bus, so that a test hears the editor as a screen reader does
+    at-spi2-core
 )
 
 missing=()
