@@ -33,6 +33,13 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr qsizetype kLoadSlice = 4 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
+// The most of the caret's line an input method is handed on either side of the caret.
+constexpr long kSurroundingBytes = 1024;
+
+bool isContinuationByte(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -685,6 +692,29 @@ void RichTextBox::mousePressEvent(QMouseEvent *event)
     setFocus();
     m_paste.pasteSelectionAt(event->position().toPoint());
     event->accept();
+}
+
+// QScintilla hands an input method the caret's paragraph, from the empty
+// line before it to the one after, which in a page without one is all of
+// it, asked again on every key the input method composes, and the caret's
+// place in it in bytes: the caret's line, cut around the caret, and its
+// place in code units.
+QVariant RichTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(query);
+    const long caret = m_sci.currentPos();
+    const long line = m_sci.lineFromPosition(caret);
+    long start = std::max(m_sci.positionFromLine(line), caret - kSurroundingBytes);
+    long end = std::min(m_sci.lineEndPosition(line), caret + kSurroundingBytes);
+    while (start < caret && isContinuationByte(m_sci.charAt(start)))
+        ++start;
+    while (end > caret && isContinuationByte(m_sci.charAt(end)))
+        --end;
+    const auto *bytes = reinterpret_cast<const uchar *>(m_sci.rangePointer(start, end - start));
+    if (query == Qt::ImCursorPosition)
+        return int(PositionMap::codeUnitsOf(bytes, caret - start));
+    return QString::fromUtf8(reinterpret_cast<const char *>(bytes), end - start);
 }
 
 void RichTextBox::applyFont()

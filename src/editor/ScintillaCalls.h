@@ -217,6 +217,8 @@ public:
         return send(Base::SCI_LINEFROMPOSITION, position);
     }
     long positionFromLine(long line) const { return send(Base::SCI_POSITIONFROMLINE, line); }
+    // Where the line's text ends, before its line break.
+    long lineEndPosition(long line) const { return send(Base::SCI_GETLINEENDPOSITION, line); }
     // With the empty line after a last line break.
     long lineCount() const { return send(Base::SCI_GETLINECOUNT); }
     // Moves the caret to the line's start, with an empty selection, and scrolls to it.
