@@ -1,3 +1,4 @@
+#include "ChangeNotices.h"
 #include "RichTextBox.h"
 #include "ScintillaCalls.h"
 #include "TagSet.h"
@@ -99,6 +100,97 @@ private slots:
             | QsciScintillaBase::SC_MOD_DELETETEXT | QsciScintillaBase::SC_MOD_BEFOREDELETE
             | QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO;
         QCOMPARE(notice.type & kKinds, int(QsciScintillaBase::SC_MOD_INSERTTEXT));
+    }
+
+    // While no screen reader listens, the notices of done insertions and
+    // deletions stay unsent (QScintilla would count the characters before
+    // each from the text's start) and each change is answered from the notice
+    // of its beginning: right only while every edit, undo and redo among them,
+    // sends one, with the place, the length and the kind of its done notice,
+    // and while the mask keeps every done notice back.
+    void changesAnsweredFromTheirBeginningsAreTheDoneNotices()
+    {
+        const auto changes = [](bool heard, int &doneNotices) {
+            QsciScintilla editor;
+            editor.setUtf8(true);
+            const ScintillaCalls sci(editor);
+            QStringList answered;
+            const auto answer = [&](int position, int type, const char *text, int length) {
+                constexpr int kKinds = QsciScintillaBase::SC_MOD_INSERTTEXT
+                    | QsciScintillaBase::SC_MOD_DELETETEXT | QsciScintillaBase::SC_PERFORMED_USER
+                    | QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO;
+                const bool inserted = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
+                answered.append(u"%1 at %2: %3 %4"_qs.arg(type & kKinds)
+                                    .arg(position)
+                                    .arg(length)
+                                    .arg(inserted ? QString::fromUtf8(text, length) : QString()));
+            };
+            ChangeNotices notices(editor, answer);
+            notices.setDoneChangesHeard(heard);
+            doneNotices = 0;
+            connect(&editor, &QsciScintillaBase::SCN_MODIFIED, &editor,
+                    [&](int position, int type, const char *text, int length) {
+                        notices.notice(position, type, length);
+                        if (type
+                            & (QsciScintillaBase::SC_MOD_INSERTTEXT
+                               | QsciScintillaBase::SC_MOD_DELETETEXT)) {
+                            ++doneNotices;
+                            answer(position, type, text, length);
+                        }
+                    });
+            const auto then = [&](const std::function<void()> &edit) {
+                edit();
+                notices.complete();
+            };
+            then([&] { editor.setText(u"<p>日本語</p>\n"_qs); });
+            then([&] { sci.gotoPos(3); });
+            then([&] { QTest::keyClick(&editor, 'x'); });
+            then([&] { QTest::keyClick(&editor, Qt::Key_Return); });
+            then([&] { QTest::keyClick(&editor, Qt::Key_Backspace); });
+            then([&] { QTest::keyClick(&editor, Qt::Key_Delete); });
+            then([&] {
+                sci.beginUndoAction();
+                sci.replaceRange(0, 3, "<b>");
+                sci.replaceRange(8, 9, "");
+                sci.endUndoAction();
+            });
+            then([&] { editor.undo(); });
+            then([&] { editor.redo(); });
+            return answered;
+        };
+        int doneWhenHeard = 0;
+        int doneWhenQuiet = 0;
+        const QStringList heard = changes(true, doneWhenHeard);
+        QCOMPARE(changes(false, doneWhenQuiet), heard);
+        QCOMPARE(doneWhenQuiet, 0);
+        QCOMPARE(doneWhenHeard, heard.size());
+    }
+
+    // Through the editor, while none listens: typing, deleting, undo and redo
+    // send QScintilla no notice of a done change, and yet every change is
+    // answered, each with one Change, and undone text takes the rule again.
+    void editsReachNoDoneNoticeWhileNoScreenReaderListens()
+    {
+        RichTextBox box;
+        box.setTagRule(std::make_shared<const TagSet>(u"<>"_qs));
+        box.setText(u"ab"_qs);
+        box.setSelStart(1);
+        QSignalSpy notices(&box, &QsciScintillaBase::SCN_MODIFIED);
+        QSignalSpy changes(&box, &RichTextBox::Change);
+
+        QTest::keyClick(&box, '<');
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        // Both deletions come back in one step.
+        box.undo();
+
+        QCOMPARE(box.Text(), u"a<b"_qs);
+        QCOMPARE(changes.count(), 5);
+        for (const QList<QVariant> &notice : std::as_const(notices))
+            QVERIFY(
+                !(notice.at(1).toInt()
+                  & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)));
+        QCOMPARE(ScintillaCalls(box).styleAt(1), 1);
     }
 
     // A replace all is silenced, on its undo and redo, from the first of its

@@ -893,6 +893,45 @@ private slots:
         QCOMPARE(styles(box), tagRuleStyles(u"<漢"_qs));
     }
 
+    // An input method asks for the text around the caret on every key it
+    // composes: it gets the caret's line, or a part of a long one around the
+    // caret, never the page's whole paragraph, and the caret's place in it in
+    // code units.
+    void inputMethodIsHandedTheTextAroundTheCaret_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("surrounding");
+        QTest::addColumn<int>("place");
+
+        const QString line = u"<p>日本語のテキスト</p>"_qs;
+        const QString lines = (line + u"\r\n"_qs).repeated(1000);
+        QTest::newRow("a line among many without an empty one")
+            << lines << int(lines.size() / 2 + 5) << line << 5;
+        const QString last = lines + u"末尾"_qs;
+        QTest::newRow("the last line") << last << int(last.size()) << u"末尾"_qs << 2;
+        // Three bytes each: 1024 bytes on either side end inside a character,
+        // which is left out whole.
+        const QString longLine = u"語"_qs.repeated(10'000);
+        QTest::newRow("a long line, cut around the caret")
+            << longLine << 5000 << u"語"_qs.repeated(341 + 341) << 341;
+    }
+    void inputMethodIsHandedTheTextAroundTheCaret()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, surrounding);
+        QFETCH(int, place);
+        RichTextBox box;
+        box.setText(text);
+        box.setSelStart(caret);
+
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition);
+        QCoreApplication::sendEvent(&box, &query);
+        QCOMPARE(query.value(Qt::ImSurroundingText).toString(), surrounding);
+        QCOMPARE(query.value(Qt::ImCursorPosition).toInt(), place);
+    }
+
     void undoneTextComesBackByTheTagRule()
     {
         RichTextBox box;

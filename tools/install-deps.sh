@@ -8,6 +8,8 @@ packages=(
     libqscintilla2-qt6-dev libgl-dev libicu-dev
     # the search's regular expressions, on UTF-8 bytes
     libpcre2-dev
+    # an AT-SPI bus, so that a test hears the editor as a screen reader does
+    at-spi2-core
     # the X11 clipboard's owner asked on a connection of our own
     libxcb1-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
@@ -18,6 +20,9 @@ packages=(
     # clipboard owners that never hand their text over, for the paste tests and the bench
     python3-xlib
     ibus ibus-mozc dbus-daemon
+    # the bench's desktop rows: the peers it types into beside zelk, and
+    # real key events (XTEST) and the windows' changes (XDamage) on X
+    geany kwrite libx11-dev libxtst-dev libxdamage-dev
 )
 
 missing=()

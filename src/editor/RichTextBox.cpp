@@ -1,5 +1,6 @@
 #include "RichTextBox.h"
 
+#include "AssistiveTechnology.h"
 #include "CodePoint.h"
 #include "ContextMenu.h"
 #include "DroppedFile.h"
@@ -32,6 +33,13 @@ const QString kSource = QStringLiteral("RichTextBox");
 constexpr qsizetype kLoadSlice = 4 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
+// The most of the caret's line an input method is handed on either side of the caret.
+constexpr long kSurroundingBytes = 1024;
+
+bool isContinuationByte(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -39,6 +47,11 @@ RichTextBox::RichTextBox(QWidget *parent)
     : QsciScintilla(parent)
     , m_sci(*this)
     , m_positions(*this)
+    , m_notices(*this,
+                [this](int position, int modificationType, const char *text, int length) {
+                    m_positions.textChanged();
+                    onModified(position, modificationType, text, length);
+                })
     , m_styles(*this)
     , m_styleWriter(*this)
     , m_keptFormats(*this, m_styles, m_styleWriter)
@@ -46,8 +59,10 @@ RichTextBox::RichTextBox(QWidget *parent)
           *this, m_styles, m_styleWriter, m_keptFormats, m_isRuleColoredRtf,
           [this] { return lineEnding(); },
           [this](long position, QByteArrayView utf8) {
+              m_notices.complete();
               m_positions.textChanged();
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
+              AssistiveTechnology::tellInserted(*this, position, utf8);
           })
     , m_strikethrough(*this)
     , m_searchMarks(*this)
@@ -83,6 +98,14 @@ RichTextBox::RichTextBox(QWidget *parent)
     if (!disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int))))
         qWarning("RichTextBox: QsciScintilla::handleUpdateUI is not there to disconnect; "
                  "every caret move counts its column");
+    // First: a change still to be answered is answered before the next one is heard.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType, const char *, int length) {
+                m_notices.notice(position, modificationType, length);
+            });
+    AssistiveTechnology::follow(*this,
+                                [this](bool listens) { m_notices.setDoneChangesHeard(listens); });
+    m_notices.setDoneChangesHeard(AssistiveTechnology::listens());
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int modificationType, const char *, int, int, int, int, int, int token) {
@@ -90,7 +113,8 @@ RichTextBox::RichTextBox(QWidget *parent)
             });
     FontWarmUp::afterFirstPaint(*this, m_font);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
-        if (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+        if (modificationType
+            & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
             m_positions.textChanged();
     });
 }
@@ -229,10 +253,12 @@ DocumentFile::Format RichTextBox::LoadFile(const NativePath &path)
 
 void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
 {
+    m_notices.complete();
     {
         const QScopedValueRollback loading(m_loading, true);
         m_sci.setUndoCollection(false);
         m_sci.clearAll();
+        m_notices.complete();
         // Kept up to date while the text goes in, the index would cost more
         // than the insertion itself; the first position that needs it builds it.
         m_positions.releaseIndex();
@@ -327,12 +353,14 @@ void RichTextBox::replaceBytes(long start, long end, QByteArrayView utf8)
     m_sci.beginUndoAction();
     m_sci.replaceRange(start, end, utf8);
     m_sci.endUndoAction();
+    m_notices.complete();
 }
 
 void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
 {
     if (replacements.isEmpty())
         return;
+    m_notices.complete();
     qsizetype grows = 0;
     for (const TextReplacement &replacement : replacements)
         grows += replacement.text.size() - replacement.length;
@@ -436,8 +464,69 @@ void RichTextBox::paste()
     m_paste.read(QClipboard::Clipboard, RichTextMime::Need::TextAndRtf,
                  [this](const QMimeData *clipboard) {
                      m_paste.insert(clipboard);
+                     m_notices.complete();
                      ensureCursorVisible();
                  });
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    QsciScintilla::setText(text);
+    m_notices.complete();
+}
+
+void RichTextBox::append(const QString &text)
+{
+    QsciScintilla::append(text);
+    m_notices.complete();
+}
+
+void RichTextBox::insert(const QString &text)
+{
+    QsciScintilla::insert(text);
+    m_notices.complete();
+}
+
+void RichTextBox::insertAt(const QString &text, int line, int index)
+{
+    QsciScintilla::insertAt(text, line, index);
+    m_notices.complete();
+}
+
+void RichTextBox::clear()
+{
+    QsciScintilla::clear();
+    m_notices.complete();
+}
+
+void RichTextBox::cut()
+{
+    QsciScintilla::cut();
+    m_notices.complete();
+}
+
+void RichTextBox::removeSelectedText()
+{
+    QsciScintilla::removeSelectedText();
+    m_notices.complete();
+}
+
+void RichTextBox::replaceSelectedText(const QString &text)
+{
+    QsciScintilla::replaceSelectedText(text);
+    m_notices.complete();
+}
+
+void RichTextBox::undo()
+{
+    QsciScintilla::undo();
+    m_notices.complete();
+}
+
+void RichTextBox::redo()
+{
+    QsciScintilla::redo();
+    m_notices.complete();
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
@@ -459,6 +548,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
     }
     const QScopedValueRollback typing(m_typing, typesControlCharacter(event));
     QsciScintilla::keyPressEvent(event);
+    m_notices.complete();
 }
 
 void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
@@ -477,6 +567,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
         // method composes; only the commit changes the content.
         const QScopedValueRollback composing(m_inInputMethod, true);
         QsciScintilla::inputMethodEvent(event);
+        m_notices.complete();
     }
     if (commits)
         emit Change();
@@ -535,11 +626,12 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {
             m_sci.replaceSelection(character.toUtf8().constData());
-            continue;
+        } else {
+            QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
+                             event->isAutoRepeat());
+            QsciScintilla::keyPressEvent(&single);
         }
-        QKeyEvent single(event->type(), event->key(), event->modifiers(), character,
-                         event->isAutoRepeat());
-        QsciScintilla::keyPressEvent(&single);
+        m_notices.complete();
     }
     event->accept();
 }
@@ -580,7 +672,11 @@ void RichTextBox::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // Scintilla starts its drags with the editor as the source.
     const bool movesSelection = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (!m_paste.drop(event->mimeData(), event->position().toPoint(), movesSelection))
+    const bool dropped
+        = m_paste.drop(event->mimeData(), event->position().toPoint(), movesSelection);
+    // A moved selection whose drop holds no text has only been taken out.
+    m_notices.complete();
+    if (!dropped)
         return;
     // Scintilla's caret mark for the drag goes.
     QDragLeaveEvent leave;
@@ -597,6 +693,29 @@ void RichTextBox::mousePressEvent(QMouseEvent *event)
     setFocus();
     m_paste.pasteSelectionAt(event->position().toPoint());
     event->accept();
+}
+
+// QScintilla hands an input method the caret's paragraph, from the empty
+// line before it to the one after, which in a page without one is all of
+// it, asked again on every key the input method composes, and the caret's
+// place in it in bytes: the caret's line, cut around the caret, and its
+// place in code units.
+QVariant RichTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(query);
+    const long caret = m_sci.currentPos();
+    const long line = m_sci.lineFromPosition(caret);
+    long start = std::max(m_sci.positionFromLine(line), caret - kSurroundingBytes);
+    long end = std::min(m_sci.lineEndPosition(line), caret + kSurroundingBytes);
+    while (start < caret && isContinuationByte(m_sci.charAt(start)))
+        ++start;
+    while (end > caret && isContinuationByte(m_sci.charAt(end)))
+        --end;
+    const auto *bytes = reinterpret_cast<const uchar *>(m_sci.rangePointer(start, end - start));
+    if (query == Qt::ImCursorPosition)
+        return int(PositionMap::codeUnitsOf(bytes, caret - start));
+    return QString::fromUtf8(reinterpret_cast<const char *>(bytes), end - start);
 }
 
 void RichTextBox::applyFont()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeNotices.h"
 #include "Color.h"
 #include "DocumentFile.h"
 #include "EditorCommands.h"
@@ -120,6 +121,17 @@ public:
 
 public slots:
     void paste() override;
+    // QsciScintilla's own edits, each answered before it returns.
+    void setText(const QString &text) override;
+    void append(const QString &text) override;
+    void insert(const QString &text) override;
+    void insertAt(const QString &text, int line, int index) override;
+    void clear() override;
+    void cut() override;
+    void removeSelectedText() override;
+    void replaceSelectedText(const QString &text) override;
+    void undo() override;
+    void redo() override;
 
 signals:
     // Before the widget handles the key: its Windows virtual-key code
@@ -143,6 +155,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     // The style typed text takes; a non-empty selection takes it at once.
@@ -163,6 +176,7 @@ private:
     Color m_backColor = 0xFFFFFF;
     ScintillaCalls m_sci;
     PositionMap m_positions;
+    ChangeNotices m_notices;
     StyleTable m_styles;
     StyleWriter m_styleWriter;
     KeptFormats m_keptFormats;

@@ -217,6 +217,8 @@ public:
         return send(Base::SCI_LINEFROMPOSITION, position);
     }
     long positionFromLine(long line) const { return send(Base::SCI_POSITIONFROMLINE, line); }
+    // Where the line's text ends, before its line break.
+    long lineEndPosition(long line) const { return send(Base::SCI_GETLINEENDPOSITION, line); }
     // With the empty line after a last line break.
     long lineCount() const { return send(Base::SCI_GETLINECOUNT); }
     // Moves the caret to the line's start, with an empty selection, and scrolls to it.
@@ -247,6 +249,11 @@ public:
     long countCodeUnits(long start, long end) const
     {
         return send(Base::SCI_COUNTCODEUNITS, start, end);
+    }
+    // Characters (code points) of [start, end), counted one by one.
+    long countCharacters(long start, long end) const
+    {
+        return send(Base::SCI_COUNTCHARACTERS, start, end);
     }
 
     // The view
