@@ -256,8 +256,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(u"getComputedStyle(document.body).backgroundColor"_qs),
                                   QVariant(u"rgb(255, 0, 0)"_qs), kTimeout);
         evaluate(u"window.scrollTo(300, 2000)"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->scrollPosition(), QPointF(300, 2000),
-                                  kTimeout);
+        QCOMPARE(evaluate(u"[scrollX, scrollY].join()"_qs), QVariant(u"300,2000"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(shownPixel(), QColor(Qt::red), kTimeout);
 
         QSignalSpy refreshed(&window(), &LivePreviewWindow::refreshed);

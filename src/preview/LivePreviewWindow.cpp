@@ -82,6 +82,7 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
         freshPage(slot);
     }
     m_stack->setCurrentWidget(m_views[m_shown]);
+    setUnder(1 - m_shown, false);
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
@@ -198,8 +199,19 @@ void LivePreviewWindow::startRefresh()
     ++m_generation;
     const int pending = 1 - m_shown;
     m_messages[pending].clear();
+    // What the engine last told of the shown page's scroll, until the page
+    // itself answers: a hung page never does.
     m_scroll = m_pages[m_shown]->scrollPosition();
+    const int generation = m_generation;
+    m_pages[m_shown]->runJavaScript(QStringLiteral("[scrollX, scrollY]"),
+                                    QWebEngineScript::ApplicationWorld,
+                                    [this, generation](const QVariant &answer) {
+                                        const QVariantList at = answer.toList();
+                                        if (generation == m_generation && at.size() == 2)
+                                            m_scroll = QPointF(at[0].toDouble(), at[1].toDouble());
+                                    });
     m_bound.start();
+    setUnder(pending, true);
     m_pages[pending]->showText(m_address, m_text(), m_type);
 }
 
@@ -238,14 +250,23 @@ void LivePreviewWindow::swapIn()
 {
     m_refreshing = false;
     m_bound.stop();
-    m_pages[m_shown]->setAudioMuted(true);
+    const int old = m_shown;
     m_shown = 1 - m_shown;
-    m_pages[m_shown]->setAudioMuted(false);
     m_stack->setCurrentWidget(m_views[m_shown]);
+    setUnder(old, false);
     showMessages();
     emit refreshed();
     if (m_due)
         refreshWhenFree();
+}
+
+void LivePreviewWindow::setUnder(int slot, bool loading)
+{
+    // The page under the shown one lays out and paints only while it loads
+    // the next refresh; in between its scripts, timers and sound stop.
+    m_views[slot]->setVisible(loading);
+    m_pages[slot]->setLifecycleState(loading ? QWebEnginePage::LifecycleState::Active
+                                             : QWebEnginePage::LifecycleState::Frozen);
 }
 
 void LivePreviewWindow::abandonRefresh(const QString &note)
@@ -263,7 +284,6 @@ void LivePreviewWindow::freshPage(int slot)
     LivePage *page = newPage(m_views[slot]);
     m_pages[slot] = page;
     m_views[slot]->setPage(page);
-    page->setAudioMuted(slot != m_shown);
     if (old)
         old->deleteLater();
 }

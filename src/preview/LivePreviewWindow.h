@@ -79,6 +79,7 @@ private:
     void restoreScrollAndWait(int generation);
     void waitForPaint(int generation);
     void swapIn();
+    void setUnder(int slot, bool loading);
     void abandonRefresh(const QString &note);
     LivePage *newPage(QWebEngineView *view);
     void freshPage(int slot);
