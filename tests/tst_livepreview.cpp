@@ -379,13 +379,17 @@ private slots:
         const QString shown = u"document.getElementById('t')?.textContent"_qs;
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown), QVariant(u"before"_qs), kTimeout);
 
+        QSignalSpy refreshed(&window(), &LivePreviewWindow::refreshed);
         setText(text.arg(u"hung"_qs) + u"<script>for (;;) {}</script>"_qs);
-        // The editor takes keys all the while: this wait runs its event loop.
-        QTRY_VERIFY_WITH_TIMEOUT(window().footNote().contains(u"時間内に表示されません"_qs),
-                                 kTimeout);
-        QCOMPARE(evaluate(shown), QVariant(u"before"_qs));
+        // A change while the hung page loads: it waits for that page, then
+        // shows in a fresh one. The editor takes keys all the while (these
+        // waits run its event loop).
+        QTest::qWait(1000);
         setText(text.arg(u"after"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(window().footNote().contains(u"ページが応答しません"_qs),
+                                 kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown), QVariant(u"after"_qs), kTimeout);
+        QCOMPARE(refreshed.size(), 1);
 
         QVERIFY(::kill(pid_t(window().shownPage()->renderProcessPid()), SIGKILL) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(window().footNote().contains(u"異常終了"_qs), kTimeout);

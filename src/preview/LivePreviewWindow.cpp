@@ -20,9 +20,13 @@ namespace {
 
 constexpr int kPauseMs = 300;
 constexpr int kLongestWaitMs = 1000;
-// Far above what a 10 MB page takes to load and paint: a page that has not
-// by then runs a script that does not end.
-constexpr int kLoadBoundMs = 5000;
+// A loading page's renderer answers a question between its tasks, however
+// long the whole load takes (a 10 MB page with many images takes a minute);
+// one that has not answered for this long runs a script that does not end.
+constexpr int kProbeMs = 1000;
+constexpr int kHungAfterMs = 8000;
+// A page that has loaded but is not drawn by then is shown as it is.
+constexpr int kPaintWaitMs = 2000;
 constexpr int kPaintPollMs = 8;
 constexpr int kMaxMessages = 100;
 constexpr int kShownMessageRows = 5;
@@ -88,16 +92,10 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
     m_pause.setInterval(kPauseMs);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kLongestWaitMs);
-    m_bound.setSingleShot(true);
-    m_bound.setInterval(kLoadBoundMs);
+    m_probe.setInterval(kProbeMs);
     connect(&m_pause, &QTimer::timeout, this, &LivePreviewWindow::refreshWhenFree);
     connect(&m_deadline, &QTimer::timeout, this, &LivePreviewWindow::refreshWhenFree);
-    connect(&m_bound, &QTimer::timeout, this, [this] {
-        const int pending = 1 - m_shown;
-        abandonRefresh(QStringLiteral("ページが時間内に表示されません (終わらないスクリプトが"
-                                      "あるようです)。次の変更は新しいページで表示します。"));
-        freshPage(pending);
-    });
+    connect(&m_probe, &QTimer::timeout, this, &LivePreviewWindow::probePending);
 
     showDocument({});
 }
@@ -210,7 +208,8 @@ void LivePreviewWindow::startRefresh()
                                         if (generation == m_generation && at.size() == 2)
                                             m_scroll = QPointF(at[0].toDouble(), at[1].toDouble());
                                     });
-    m_bound.start();
+    m_lastAnswer.start();
+    m_probe.start();
     setUnder(pending, true);
     m_pages[pending]->showText(m_address, m_text(), m_type);
 }
@@ -229,6 +228,24 @@ void LivePreviewWindow::restoreScrollAndWait(int generation)
         });
 }
 
+void LivePreviewWindow::probePending()
+{
+    const int pending = 1 - m_shown;
+    if (m_lastAnswer.elapsed() > kHungAfterMs) {
+        abandonRefresh(QStringLiteral("ページが応答しません (終わらないスクリプトがあるようです)。"
+                                      "次の変更は新しいページで表示します。"));
+        freshPage(pending);
+        refreshWhenDue();
+        return;
+    }
+    const int generation = m_generation;
+    m_pages[pending]->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                                    [this, generation](const QVariant &) {
+                                        if (generation == m_generation)
+                                            m_lastAnswer.start();
+                                    });
+}
+
 void LivePreviewWindow::waitForPaint(int generation)
 {
     m_pages[1 - m_shown]->runJavaScript(
@@ -236,7 +253,7 @@ void LivePreviewWindow::waitForPaint(int generation)
         [this, generation](const QVariant &painted) {
             if (generation != m_generation || !m_refreshing)
                 return;
-            if (painted.toBool())
+            if (painted.toBool() || m_loaded.elapsed() > kPaintWaitMs)
                 swapIn();
             else
                 QTimer::singleShot(kPaintPollMs, this, [this, generation] {
@@ -249,13 +266,18 @@ void LivePreviewWindow::waitForPaint(int generation)
 void LivePreviewWindow::swapIn()
 {
     m_refreshing = false;
-    m_bound.stop();
+    m_probe.stop();
     const int old = m_shown;
     m_shown = 1 - m_shown;
     m_stack->setCurrentWidget(m_views[m_shown]);
     setUnder(old, false);
     showMessages();
     emit refreshed();
+    refreshWhenDue();
+}
+
+void LivePreviewWindow::refreshWhenDue()
+{
     if (m_due)
         refreshWhenFree();
 }
@@ -273,7 +295,7 @@ void LivePreviewWindow::abandonRefresh(const QString &note)
 {
     m_refreshing = false;
     ++m_generation;
-    m_bound.stop();
+    m_probe.stop();
     if (!note.isEmpty())
         setFootNote(note);
 }
@@ -292,8 +314,10 @@ LivePage *LivePreviewWindow::newPage(QWebEngineView *view)
 {
     auto *page = new LivePage(view);
     connect(page, &QWebEnginePage::loadFinished, this, [this, page] {
-        if (m_refreshing && page == m_pages[1 - m_shown])
+        if (m_refreshing && page == m_pages[1 - m_shown]) {
+            m_loaded.start();
             restoreScrollAndWait(m_generation);
+        }
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) {
         // A page that has shown no text of ours starts on a blank page of its own.
@@ -331,6 +355,7 @@ LivePage *LivePreviewWindow::newPage(QWebEngineView *view)
                 setFootNote(QStringLiteral("ページの表示処理が異常終了しました。"
                                            "次の変更は新しいページで表示します。"));
                 freshPage(slot);
+                refreshWhenDue();
             });
     return page;
 }
