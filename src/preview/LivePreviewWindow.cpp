@@ -78,8 +78,8 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
     layout->addLayout(row);
     layout->addWidget(m_list);
 
-    // Both pages are on screen, the shown one on top, so that the one under
-    // it lays out and paints before it is raised.
+    // The shown page is on top; the one under it is on screen only while it
+    // loads the next refresh, so that it lays out and paints before it is raised.
     m_stack->setStackingMode(QStackedLayout::StackAll);
     for (int slot = 0; slot < 2; ++slot) {
         m_stack->addWidget(m_views[slot]);
@@ -111,18 +111,14 @@ LivePreviewWindow::~LivePreviewWindow()
 
 void LivePreviewWindow::showDocument(const NativePath &path)
 {
-    QString file;
-    if (path.isEmpty()) {
-        file = QDir(AppDir::path()).filePath(kUntitled + QStringLiteral(".html"));
-        setWindowTitle(QStringLiteral("プレビュー - ") + kUntitled);
-    } else {
-        file = path.absolute().display();
-        setWindowTitle(QStringLiteral("プレビュー - ") + QFileInfo(file).fileName());
-    }
-    m_address
-        = Browser::shownUrlOf(path.isEmpty() ? QUrl::fromLocalFile(file) : path.absolute().url());
-    m_type = isHtmlName(file) ? QByteArrayLiteral("text/html; charset=utf-8")
-                              : QByteArrayLiteral("text/plain; charset=utf-8");
+    const NativePath file = path.isEmpty()
+        ? NativePath(QDir(AppDir::path()).filePath(kUntitled + QStringLiteral(".html")))
+        : path.absolute();
+    setWindowTitle(QStringLiteral("プレビュー - ")
+                   + (path.isEmpty() ? kUntitled : QFileInfo(file.display()).fileName()));
+    m_address = Browser::shownUrlOf(file.url());
+    m_type = isHtmlName(file.display()) ? QByteArrayLiteral("text/html; charset=utf-8")
+                                        : QByteArrayLiteral("text/plain; charset=utf-8");
     m_showingFile = false;
     setFootNote({});
     m_pause.stop();
