@@ -15,6 +15,7 @@
 #include "Form2.h"
 #include "GoToLineDialog.h"
 #include "KeyCodes.h"
+#include "LivePreviewWindow.h"
 #include "MessageBox.h"
 #include "Module1.h"
 #include "PathFromLocation.h"
@@ -29,6 +30,7 @@
 #include "SetColor.h"
 #include "StoredSettings.h"
 #include "Twips.h"
+#include "UserLists.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -53,6 +55,8 @@ constexpr int kToolButtonWidth = 345;
 constexpr int kToolButtonHeight = 330;
 const QString kDefaultTmpFileName = QStringLiteral("zelktmpfile.tmp");
 const QString kHelpFile = QStringLiteral("zelk.hlp");
+// Where the live preview window was, as Qt's saveGeometry() in base64.
+const QString kLivePreviewPlace = QStringLiteral("livePreviewGeometry");
 // A window's pixel buffers grow with its area: at 32767 x 32767 one takes
 // 4 GiB, where the preview's software renderer has been seen to fail.
 constexpr int kMaxWindowSide = 8192;
@@ -114,6 +118,14 @@ Form1::Form1(QWidget *parent)
     connect(m_document, &Document::replacedOrSaved, this, [this] {
         if (!m_document->path().isEmpty())
             RecentFiles::add(m_document->path());
+    });
+    connect(m_document, &Document::replacedOrSaved, this, [this] {
+        if (m_livePreview)
+            m_livePreview->showDocument(m_document->path());
+    });
+    connect(m_document, &Document::textChanged, this, [this] {
+        if (m_livePreview)
+            m_livePreview->textChanged();
     });
     // After the drop has ended: the question must not hold the drag's source.
     connect(RichTextBox1, &RichTextBox::filesDropped, this, &Form1::openDropped,
@@ -331,6 +343,7 @@ void Form1::createShortcuts()
     addShortcut(Qt::Key_F3, [this] { m_search->findNext(); });
     addShortcut(Qt::SHIFT | Qt::Key_F3, [this] { m_search->findPrevious(); });
     addShortcut(Qt::CTRL | Qt::Key_G, [this] { goToLineCommand(); });
+    addShortcut(Qt::CTRL | Qt::ALT | Qt::Key_P, [this] { livePreviewCommand(); });
     EditorCommands commands;
     commands.find = [this] {
         m_search->showFind();
@@ -343,6 +356,9 @@ void Form1::createShortcuts()
     };
     commands.fillRecentFiles = [this](QMenu *menu) {
         fillRecentFiles(menu);
+    };
+    commands.livePreview = [this] {
+        livePreviewCommand();
     };
     RichTextBox1->setEditorCommands(std::move(commands));
 }
@@ -380,6 +396,8 @@ void Form1::Form_Unload(bool &Cancel)
         closing = true;
     });
     Cancel = !closing;
+    if (closing && m_livePreview)
+        m_livePreview->close();
 }
 
 void Form1::storeSettings()
@@ -476,6 +494,30 @@ void Form1::goToLineCommand()
     GoToLineDialog dialog(RichTextBox1->lineCount(), RichTextBox1->caretLine(), this);
     if (dialog.exec() == QDialog::Accepted)
         RichTextBox1->goToLine(dialog.line());
+}
+
+void Form1::livePreviewCommand()
+{
+    if (!m_livePreview) {
+        m_livePreview
+            = new LivePreviewWindow([this] { return RichTextBox1->utf8().toByteArray(); }, this);
+        m_livePreview->restoreGeometry(
+            QByteArray::fromBase64(UserLists::value(kLivePreviewPlace).toLatin1()));
+        m_livePreview->showDocument(m_document->path());
+        connect(m_livePreview, &LivePreviewWindow::lineActivated, this, [this](int line) {
+            activateWindow();
+            raise();
+            RichTextBox1->goToLine(line);
+            RichTextBox1->setFocus();
+        });
+        connect(m_livePreview, &LivePreviewWindow::closing, this, [this] {
+            UserLists::setValue(kLivePreviewPlace,
+                                QString::fromLatin1(m_livePreview->saveGeometry().toBase64()));
+        });
+    }
+    m_livePreview->show();
+    m_livePreview->raise();
+    m_livePreview->activateWindow();
 }
 
 void Form1::openFile(const NativePath &path, bool unchangedBefore)

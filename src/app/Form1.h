@@ -12,6 +12,7 @@
 
 class Browser;
 class Document;
+class LivePreviewWindow;
 class QMenu;
 class QPushButton;
 class QToolBar;
@@ -72,6 +73,13 @@ public:
 public slots:
     // "指定行へ移動" (Ctrl+G): the caret to the start of the line asked for.
     void goToLineCommand();
+    // "ライブ プレビュー" (Ctrl+Alt+P): opens the live preview window where it
+    // was last, or brings it to the front.
+    void livePreviewCommand();
+
+public:
+    // The live preview window, once it has been opened.
+    LivePreviewWindow *livePreviewWindow() const { return m_livePreview; }
 
 public:
     void Command1_Click();
@@ -133,5 +141,6 @@ private:
     Document *m_document;
     SearchController *m_search;
     RecoveryKeeper *m_keeper;
+    LivePreviewWindow *m_livePreview = nullptr;
     std::shared_ptr<const TagRule> m_tagRule;
 };

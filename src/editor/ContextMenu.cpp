@@ -45,5 +45,8 @@ void ContextMenu::exec(QsciScintilla &editor, QPoint globalPos, bool pastable,
     recent->menuAction()->setEnabled(bool(commands.fillRecentFiles));
     if (commands.fillRecentFiles)
         commands.fillRecentFiles(recent);
+    menu.addSeparator();
+    add(u"ライブ プレビュー(&L)"_qs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P),
+        bool(commands.livePreview), commands.livePreview);
     menu.exec(globalPos);
 }

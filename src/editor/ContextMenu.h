@@ -11,8 +11,8 @@ class QsciScintilla;
 // The editor's context menu, Windows' edit menu in Japanese: undo, redo,
 // cut, copy, paste, delete and select all, each enabled only where it can
 // act, and run through the editor's own slots (its paste among them); then
-// find, replace, go to line and the files opened last, which the main
-// window's commands do.
+// find, replace, go to line, the files opened last and the live preview,
+// which the main window's commands do.
 class ContextMenu
 {
 public:

@@ -13,4 +13,5 @@ struct EditorCommands
     std::function<void()> goToLine;
     // Fills the submenu of the files opened last.
     std::function<void(QMenu *)> fillRecentFiles;
+    std::function<void()> livePreview;
 };

@@ -20,18 +20,24 @@ namespace {
 // it; a script's navigation long after the user's last click is its own.
 constexpr qint64 kUserActionWindowMs = 2000;
 
-QWebEngineProfile *newProfile()
+QWebEngineProfile *newProfile(LocalFileHandler *localFiles)
 {
     auto *profile = new QWebEngineProfile;
     profile->setUrlRequestInterceptor(new RequestFilter(profile));
-    profile->installUrlSchemeHandler(Browser::kLocalScheme, new LocalFileHandler(profile));
+    localFiles->setParent(profile);
+    profile->installUrlSchemeHandler(Browser::kLocalScheme, localFiles);
     return profile;
 }
 
 } // namespace
 
 PreviewPage::PreviewPage(QObject *parent)
-    : QWebEnginePage(newProfile(), parent)
+    : PreviewPage(new LocalFileHandler, parent)
+{
+}
+
+PreviewPage::PreviewPage(LocalFileHandler *localFiles, QObject *parent)
+    : QWebEnginePage(newProfile(localFiles), parent)
 {
     // The profile goes with the page, once the page has let go of it.
     QWebEngineProfile *own = profile();

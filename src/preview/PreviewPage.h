@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
+class LocalFileHandler;
+
 // A preview's page: what it shows is untrusted. Its scripts read no local
 // file, it reaches no network address, it gets no permission and opens no
 // window; it moves to another page only by the program's own loads and
@@ -14,6 +16,8 @@ class PreviewPage : public QWebEnginePage
 
 public:
     explicit PreviewPage(QObject *parent = nullptr);
+    // A page whose local addresses localFiles serves; its profile takes it.
+    PreviewPage(LocalFileHandler *localFiles, QObject *parent);
 
     void triggerAction(WebAction action, bool checked = false) override;
 

@@ -47,9 +47,9 @@ QStringList listIn(const QJsonObject &lists, const QString &name)
     return values;
 }
 
-// Changes one list of what is on disk now, under the lock, and writes the
-// whole file back; a lock not had in time or a failed write drops the change.
-void change(const QString &name, const std::function<void(QStringList &)> &edit)
+// Changes what is on disk now, under the lock, and writes the whole file
+// back; a lock not had in time or a failed write drops the change.
+void changeFile(const std::function<void(QJsonObject &)> &edit)
 {
     const QString path = UserLists::filePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -58,13 +58,20 @@ void change(const QString &name, const std::function<void(QStringList &)> &edit)
     if (!lock.tryLock(kLockWaitMs))
         return;
     QJsonObject lists = readAll();
-    QStringList values = listIn(lists, name);
-    edit(values);
-    lists.insert(name, QJsonArray::fromStringList(values));
+    edit(lists);
     try {
         AtomicFile::write(path, QJsonDocument(lists).toJson(), u"UserLists"_qs);
     } catch (const AppError &) {
     }
+}
+
+void change(const QString &name, const std::function<void(QStringList &)> &edit)
+{
+    changeFile([&](QJsonObject &lists) {
+        QStringList values = listIn(lists, name);
+        edit(values);
+        lists.insert(name, QJsonArray::fromStringList(values));
+    });
 }
 
 } // namespace
@@ -95,6 +102,16 @@ void add(const QString &name, const QString &value, int limit)
 void clear(const QString &name)
 {
     change(name, [](QStringList &values) { values.clear(); });
+}
+
+QString value(const QString &name)
+{
+    return readAll().value(name).toString();
+}
+
+void setValue(const QString &name, const QString &value)
+{
+    changeFile([&](QJsonObject &lists) { lists.insert(name, value); });
 }
 
 } // namespace UserLists

@@ -18,6 +18,11 @@ QStringList read(const QString &name);
 void add(const QString &name, const QString &value, int limit);
 void clear(const QString &name);
 
+// A single value kept beside the lists (a window's place); empty when unset
+// or unreadable. Merged and written as the lists are, failures swallowed.
+QString value(const QString &name);
+void setValue(const QString &name, const QString &value);
+
 // The file the lists are kept in.
 QString filePath();
 
