@@ -60,6 +60,8 @@ SearchScenarios::SearchScenarios(const QString &folder, ResultTable &table)
 
 void SearchScenarios::run()
 {
+    if (!m_table.wants(u"replace all, 100 000 matches, 5 to 7 bytes, until painted"_qs))
+        return;
     const QString path = page();
     replaceAllTime(path);
     replaceAllMemory(path);

@@ -29,10 +29,11 @@ constexpr int kStartupRuns = 5;
 // Shorter than half a caret blink, so that a press right after a quiet
 // spell is never mistaken for the blink's change.
 constexpr int kQuietMs = 150;
+constexpr int kIdleMs = 100;
 constexpr int kSettleTimeoutMs = 60'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kWindowTimeoutMs = 180'000;
-constexpr int kHoldQuietMs = 300;
+constexpr int kHoldTimeoutMs = 60'000;
 
 constexpr double kEmptyRatio = 1.3;
 constexpr double kPageRatio = 1.5;
@@ -124,7 +125,23 @@ std::optional<DeskScenarios::Session> DeskScenarios::open(Kind kind, const QStri
 
 void DeskScenarios::settle(Session &session)
 {
+    // A program still busy with the last key would change its window later.
+    waitIdle(session, kSettleTimeoutMs);
     session.watch->lastBeforeQuiet(kQuietMs, kSettleTimeoutMs);
+}
+
+bool DeskScenarios::waitIdle(Session &session, int timeoutMs)
+{
+    const double deadline = DamageWatch::now() + timeoutMs;
+    qint64 ticks = session.program->mainThreadTicks();
+    while (DamageWatch::now() < deadline) {
+        const bool changed = session.watch->next(kIdleMs).has_value();
+        const qint64 later = session.program->mainThreadTicks();
+        if (!changed && later == ticks)
+            return true;
+        ticks = later;
+    }
+    return false;
 }
 
 std::optional<double> DeskScenarios::keyTime(Session &session, const char *key,
@@ -288,7 +305,10 @@ std::optional<double> DeskScenarios::holdKey(Session &session)
         m_display.press("x");
         m_display.release("x");
     }
-    session.watch->lastBeforeQuiet(kHoldQuietMs, kKeyTimeoutMs);
+    // The last repeat is painted once the program has got to it and then
+    // stopped changing its window: its last change before it fell idle.
+    if (!waitIdle(session, kHoldTimeoutMs))
+        return std::nullopt;
     const std::optional<double> last = session.watch->lastChange();
     if (!last || *last < lastPress)
         return std::nullopt;
@@ -413,48 +433,79 @@ void DeskScenarios::startup()
     if (!m_filter.wants(row))
         return;
     PerProgram timings;
-    Timings preview;
+    PerProgram previews;
+    // In turns, so that all see the same state of the machine.
     for (int run = 0; run < kStartupRuns; ++run) {
-        for (const Kind kind : allPrograms()) {
-            const std::unique_ptr<DeskProgram> started = program(kind);
-            const double start = DamageWatch::now();
-            if (!started->start({}))
-                continue;
-            const XWindow window
-                = m_display.waitForWindow(started->pid(), started->titleFor({}), kWindowTimeoutMs);
-            if (!window)
-                continue;
-            DamageWatch watch(m_display, window);
-            m_display.focus(window);
-            // The window's first paint may have come before the watch.
-            watch.next(kQuietMs);
-            const double pressed = DamageWatch::now();
-            m_display.press("x");
-            const std::optional<double> painted = watch.next(kKeyTimeoutMs);
-            m_display.release("x");
-            if (!painted || *painted < pressed)
-                continue;
-            timings[started->name()].add(*painted - start);
-            if (kind != Kind::Zelk)
-                continue;
-            const QRect geometry = m_display.geometry(window);
-            const QRect left(0, 0, geometry.width() * 2 / 5, geometry.height());
-            while (!m_display.shows(window, left, kStartPageBlue)) {
-                if (!watch.next(kKeyTimeoutMs))
-                    break;
-            }
-            if (m_display.shows(window, left, kStartPageBlue))
-                preview.add(*watch.lastChange() - start);
-        }
+        for (const Kind kind :
+             allPrograms() + QList { Kind::BareEditor, Kind::BareEditorAndPreview })
+            timeStartup(kind, timings, previews);
     }
     addAgainstBestPeer(row, {}, timings, kStartupRatio);
-    m_table.add({ u"  zelk: until the preview's start page is painted"_qs,
+    const QString zelkPreview = u"  zelk: until the preview's start page is painted"_qs;
+    m_table.add({ zelkPreview, {}, timing(previews.value(kZelk)), {}, {}, {}, {} });
+    const QString alone = program(Kind::BareEditor)->name();
+    const QString withView = program(Kind::BareEditorAndPreview)->name();
+    m_table.add({ u"  %1: until it takes a key"_qs.arg(alone),
                   {},
-                  timing(preview),
+                  timing(timings.value(alone)),
                   {},
                   {},
                   {},
                   {} });
+    m_table.add({ u"  %1: until it takes a key"_qs.arg(withView),
+                  {},
+                  timing(timings.value(withView)),
+                  {},
+                  {},
+                  {},
+                  {} });
+    m_table.add({ u"  %1: until the start page is painted"_qs.arg(withView),
+                  {},
+                  timing(previews.value(withView)),
+                  {},
+                  {},
+                  {},
+                  {} });
+    const std::optional<double> ours = medianOf(timings, kZelk);
+    const std::optional<double> bare = medianOf(timings, alone);
+    const std::optional<double> viewed = medianOf(timings, withView);
+    if (ours && bare && viewed) {
+        m_table.addNote(u"the web engine's share of zelk's start-up until it takes a key: %1 ms "
+                        "(the bare window with a web view less the one without) of %2 ms"_qs.arg(
+                            milliseconds(*viewed - *bare), milliseconds(*ours)));
+    }
+}
+
+void DeskScenarios::timeStartup(Kind kind, PerProgram &timings, PerProgram &previews)
+{
+    const std::unique_ptr<DeskProgram> started = program(kind);
+    const double start = DamageWatch::now();
+    if (!started->start({}))
+        return;
+    const XWindow window
+        = m_display.waitForWindow(started->pid(), started->titleFor({}), kWindowTimeoutMs);
+    if (!window)
+        return;
+    DamageWatch watch(m_display, window);
+    m_display.focus(window);
+    // The window's first paint may have come before the watch.
+    watch.next(kQuietMs);
+    m_display.press("x");
+    const std::optional<double> painted = watch.next(kKeyTimeoutMs);
+    m_display.release("x");
+    if (!painted)
+        return;
+    timings[started->name()].add(*painted - start);
+    if (kind != Kind::Zelk && kind != Kind::BareEditorAndPreview)
+        return;
+    // The web view is the left pane in both.
+    const QRect geometry = m_display.geometry(window);
+    const QRect left(0, 0, geometry.width() * 2 / 5, geometry.height());
+    while (!m_display.shows(window, left, kStartPageBlue)) {
+        if (!watch.next(kKeyTimeoutMs))
+            return;
+    }
+    previews[started->name()].add(*watch.lastChange() - start);
 }
 
 void DeskScenarios::addAgainstBestPeer(const QString &row, const QString &size,

@@ -43,6 +43,9 @@ private:
     // its window shows it, placed as the others and focused.
     std::optional<Session> open(DeskProgram::Kind kind, const QString &path);
     void settle(Session &session);
+    // Waits until the program's main thread has been idle for a while: it
+    // has handled every key sent to it; false if it never was in time.
+    bool waitIdle(Session &session, int timeoutMs);
     // From the key press until the window changed; none if it never did.
     std::optional<double> keyTime(Session &session, const char *key,
                                   const char *modifier = nullptr);
@@ -59,6 +62,9 @@ private:
     // From the last of 30 key presses a second until the window stops changing.
     std::optional<double> holdKey(Session &session);
     std::optional<double> timeOpen(DeskProgram::Kind kind, const QString &path);
+    // Adds the program's start-up until it took a key, and for a window with
+    // a web view, until its start page was painted.
+    void timeStartup(DeskProgram::Kind kind, PerProgram &timings, PerProgram &previews);
 
     void addAgainstBestPeer(const QString &row, const QString &size, const PerProgram &timings,
                             double ratioGoal);
