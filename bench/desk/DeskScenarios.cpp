@@ -187,6 +187,8 @@ void DeskScenarios::emptyDocument()
         for (int round = 0; round < kKeyRounds; ++round) {
             if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
                 times.add(*ms);
+            else
+                miss(row, session->program->name());
             // Back to empty for the next key.
             tap(*session, "BackSpace");
         }
@@ -209,6 +211,8 @@ void DeskScenarios::endOfPage(qsizetype size, const QString &row, double ratioGo
         for (int round = 0; round < kKeyRounds; ++round) {
             if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
                 times.add(*ms);
+            else
+                miss(row, session->program->name());
         }
     }
     addAgainstBestPeer(row, megabytes(size), timings, ratioGoal);
@@ -221,7 +225,8 @@ void DeskScenarios::deepEdits()
     const QString backspaceRow = u"Backspace at the end of the 10 MB page"_qs;
     const QString deleteRow = u"Delete before the last character of the 10 MB page"_qs;
     const QString pasteRow = u"a paste of a word at the end of the 10 MB page"_qs;
-    const QString holdRow = u"a key held down at the end of the 10 MB page"_qs;
+    const QString holdRow
+        = u"a key held down at the end of the 10 MB page (30 a second), last repeat until painted"_qs;
     const QString largestRow = u"a key at the end of a 100 MB page"_qs;
     const bool zelkKeyNeeded = m_filter.wants(largestRow);
     if (!std::ranges::any_of(
@@ -249,6 +254,8 @@ void DeskScenarios::deepEdits()
             for (int round = 0; round < kKeyRounds; ++round) {
                 if (const std::optional<double> ms = work(round))
                     timings[name].add(*ms);
+                else
+                    miss(row, name);
             }
         };
         rounds(keyRow, key, [&](int round) { return keyTime(*session, kLetters[round % 9]); });
@@ -272,6 +279,8 @@ void DeskScenarios::deepEdits()
             for (int round = 0; round < kHoldRounds; ++round) {
                 if (const std::optional<double> ms = holdKey(*session))
                     hold[name].add(*ms);
+                else
+                    miss(holdRow, name);
             }
         }
     }
@@ -287,8 +296,7 @@ void DeskScenarios::deepEdits()
             addAgainstLimit(row, size, *timings, kDeepLimitMs, goal);
     }
     if (m_filter.wants(holdRow))
-        addAgainstLimit(holdRow + u" (30 a second), last repeat until painted"_qs, size, hold,
-                        kHoldLimitMs, u"<= 50 ms"_qs);
+        addAgainstLimit(holdRow, size, hold, kHoldLimitMs, u"<= 50 ms"_qs);
 }
 
 std::optional<double> DeskScenarios::holdKey(Session &session)
@@ -328,22 +336,18 @@ void DeskScenarios::endOfLargestPage()
     for (int round = 0; round < kLargestKeyRounds; ++round) {
         if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
             timings[kZelk].add(*ms);
+        else
+            miss(row, kZelk);
     }
     session.reset();
     const Timings &ours = timings[kZelk];
     const bool met
         = !ours.isEmpty() && m_zelkKey10 && ours.median() <= *m_zelkKey10 * kLargestRatio;
-    m_table.add({ row, megabytes(100), timing(ours), u"<= 2 x the 10 MB figure"_qs,
+    m_table.add({ row, megabytes(100), timing(ours), u"<= 2 x zelk's 10 MB figure (as peer)"_qs,
                   m_zelkKey10 ? milliseconds(*m_zelkKey10) : u"n/a"_qs,
                   m_zelkKey10 ? QString::number(ours.median() / *m_zelkKey10, 'f', 2) : QString(),
                   verdict(met) });
-    m_table.add({ u"  peer: zelk, a key at the end of the 10 MB page (median)"_qs,
-                  {},
-                  {},
-                  {},
-                  {},
-                  {},
-                  {} });
+    warnMissing(row);
 }
 
 void DeskScenarios::largePaste()
@@ -365,6 +369,8 @@ void DeskScenarios::largePaste()
             }
             if (const std::optional<double> ms = keyTime(*session, "v", "Control_L"))
                 timings[session->program->name()].add(*ms);
+            else
+                miss(row, session->program->name());
             owner.stop();
             // Empty again for the next round.
             tap(*session, "z", "Control_L");
@@ -376,7 +382,7 @@ void DeskScenarios::largePaste()
     m_table.add({ row, megabytes(1), timing(ours), u"<= 1.2 x geany"_qs, timing(timings[kGeany]),
                   ratio(ours, timings[kGeany]), verdict(met) });
     addPeers(timings, megabytes(1));
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 std::optional<double> DeskScenarios::timeOpen(Kind kind, const QString &path)
@@ -415,6 +421,8 @@ void DeskScenarios::largeOpen()
         for (const Kind kind : { Kind::Zelk, Kind::Kwrite }) {
             if (const std::optional<double> ms = timeOpen(kind, path))
                 timings[program(kind)->name()].add(*ms);
+            else
+                miss(row, program(kind)->name());
         }
     }
     const Timings &ours = timings[kZelk];
@@ -424,7 +432,7 @@ void DeskScenarios::largeOpen()
     m_table.add({ row, megabytes(100), timing(ours), u"<= 1.2 x kwrite"_qs, timing(kwrite),
                   ratio(ours, kwrite), verdict(met) });
     addPeers(timings, megabytes(100));
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::startup()
@@ -438,7 +446,8 @@ void DeskScenarios::startup()
     for (int run = 0; run < kStartupRuns; ++run) {
         for (const Kind kind :
              allPrograms() + QList { Kind::BareEditor, Kind::BareEditorAndPreview })
-            timeStartup(kind, timings, previews);
+            if (!timeStartup(kind, timings, previews))
+                miss(row, program(kind)->name());
     }
     addAgainstBestPeer(row, {}, timings, kStartupRatio);
     const QString zelkPreview = u"  zelk: until the preview's start page is painted"_qs;
@@ -476,16 +485,16 @@ void DeskScenarios::startup()
     }
 }
 
-void DeskScenarios::timeStartup(Kind kind, PerProgram &timings, PerProgram &previews)
+bool DeskScenarios::timeStartup(Kind kind, PerProgram &timings, PerProgram &previews)
 {
     const std::unique_ptr<DeskProgram> started = program(kind);
     const double start = DamageWatch::now();
     if (!started->start({}))
-        return;
+        return false;
     const XWindow window
         = m_display.waitForWindow(started->pid(), started->titleFor({}), kWindowTimeoutMs);
     if (!window)
-        return;
+        return false;
     DamageWatch watch(m_display, window);
     m_display.focus(window);
     // The window's first paint may have come before the watch.
@@ -494,18 +503,19 @@ void DeskScenarios::timeStartup(Kind kind, PerProgram &timings, PerProgram &prev
     const std::optional<double> painted = watch.next(kKeyTimeoutMs);
     m_display.release("x");
     if (!painted)
-        return;
+        return false;
     timings[started->name()].add(*painted - start);
     if (kind != Kind::Zelk && kind != Kind::BareEditorAndPreview)
-        return;
+        return true;
     // The web view is the left pane in both.
     const QRect geometry = m_display.geometry(window);
     const QRect left(0, 0, geometry.width() * 2 / 5, geometry.height());
     while (!m_display.shows(window, left, kStartPageBlue)) {
         if (!watch.next(kKeyTimeoutMs))
-            return;
+            return true;
     }
     previews[started->name()].add(*watch.lastChange() - start);
+    return true;
 }
 
 void DeskScenarios::addAgainstBestPeer(const QString &row, const QString &size,
@@ -527,7 +537,7 @@ void DeskScenarios::addAgainstBestPeer(const QString &row, const QString &size,
                                                    best.isEmpty() ? u"none"_qs : best),
                   timing(peer), ratio(ours, peer), verdict(met) });
     addPeers(timings, size);
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::addAgainstLimit(const QString &row, const QString &size,
@@ -542,7 +552,7 @@ void DeskScenarios::addAgainstLimit(const QString &row, const QString &size,
     m_table.add({ row, size, timing(ours), goal + u" (peer: best of geany, kwrite)"_qs,
                   timing(peer), ratio(ours, peer), verdict(met) });
     addPeers(timings, size);
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::addPeers(const PerProgram &timings, const QString &size)
@@ -554,10 +564,16 @@ void DeskScenarios::addPeers(const PerProgram &timings, const QString &size)
     }
 }
 
-void DeskScenarios::warnMissing(const QString &row, const PerProgram &timings)
+void DeskScenarios::miss(const QString &row, const QString &name)
 {
-    for (auto it = timings.begin(); it != timings.end(); ++it) {
-        if (it.value().isEmpty())
-            m_table.addWarning(u"%1: %2 never changed its window"_qs.arg(row, it.key()));
+    ++m_missed[row][name];
+}
+
+void DeskScenarios::warnMissing(const QString &row)
+{
+    const QMap<QString, int> missed = m_missed.value(row);
+    for (auto it = missed.begin(); it != missed.end(); ++it) {
+        m_table.addWarning(u"%1: %2 rounds of %3 went without a change of its window"_qs.arg(
+            row, QString::number(it.value()), it.key()));
     }
 }

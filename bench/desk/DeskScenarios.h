@@ -63,15 +63,17 @@ private:
     std::optional<double> holdKey(Session &session);
     std::optional<double> timeOpen(DeskProgram::Kind kind, const QString &path);
     // Adds the program's start-up until it took a key, and for a window with
-    // a web view, until its start page was painted.
-    void timeStartup(DeskProgram::Kind kind, PerProgram &timings, PerProgram &previews);
+    // a web view, until its start page was painted; false if it never took it.
+    bool timeStartup(DeskProgram::Kind kind, PerProgram &timings, PerProgram &previews);
 
     void addAgainstBestPeer(const QString &row, const QString &size, const PerProgram &timings,
                             double ratioGoal);
     void addAgainstLimit(const QString &row, const QString &size, const PerProgram &timings,
                          double limitMs, const QString &goal);
     void addPeers(const PerProgram &timings, const QString &size);
-    void warnMissing(const QString &row, const PerProgram &timings);
+    // Notes a round that never changed the program's window.
+    void miss(const QString &row, const QString &name);
+    void warnMissing(const QString &row);
 
     DeskDisplay &m_display;
     QString m_zelkFolder;
@@ -80,4 +82,5 @@ private:
     ResultTable &m_table;
     QMap<qsizetype, QString> m_pages;
     std::optional<double> m_zelkKey10;
+    QMap<QString, QMap<QString, int>> m_missed;
 };
