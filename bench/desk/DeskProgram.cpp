@@ -14,6 +14,8 @@ namespace {
 // GTK's caret would blink on its own timer and change the window between
 // keys; Scintilla's caret in geany follows this setting.
 const QByteArray kGtkSettings = "[Settings]\ngtk-cursor-blink=false\n";
+// The pages are code page 932, which geany would read as Latin-1.
+const QByteArray kGeanySettings = "[geany]\npref_editor_default_open_encoding=SHIFT_JIS\n";
 // Without a file kwrite would first show its welcome page, not a document.
 const QByteArray kKwriteSettings = "[General]\nShow welcome view for new window=false\n";
 
@@ -114,6 +116,7 @@ bool DeskProgram::start(const QString &path)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(home + u"/config/gtk-3.0/settings.ini"_qs, kGtkSettings);
     writeFile(home + u"/config/kwriterc"_qs, kKwriteSettings);
+    writeFile(home + u"/geany/geany.conf"_qs, kGeanySettings);
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
 
     m_process = std::make_unique<QProcess>();
