@@ -9,8 +9,7 @@
 #include "SamplePage.h"
 
 #include <QDir>
-#include <QFile>
-#include <QThread>
+#include <QFileInfo>
 
 using namespace Cells;
 using Kind = DeskProgram::Kind;
@@ -185,7 +184,8 @@ void DeskScenarios::emptyDocument()
             continue;
         Timings &times = timings[session->program->name()];
         for (int round = 0; round < kKeyRounds; ++round) {
-            if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+            if (const std::optional<double> ms
+                = keyTime(*session, kLetters[round % std::size(kLetters)]))
                 times.add(*ms);
             else
                 miss(row, session->program->name());
@@ -209,7 +209,8 @@ void DeskScenarios::endOfPage(qsizetype size, const QString &row, double ratioGo
         tap(*session, "End", "Control_L");
         Timings &times = timings[session->program->name()];
         for (int round = 0; round < kKeyRounds; ++round) {
-            if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+            if (const std::optional<double> ms
+                = keyTime(*session, kLetters[round % std::size(kLetters)]))
                 times.add(*ms);
             else
                 miss(row, session->program->name());
@@ -228,20 +229,18 @@ void DeskScenarios::deepEdits()
     const QString holdRow
         = u"a key held down at the end of the 10 MB page (30 a second), last repeat until painted"_qs;
     const QString largestRow = u"a key at the end of a 100 MB page"_qs;
+    // The 100 MB row's goal is zelk's figure here.
     const bool zelkKeyNeeded = m_filter.wants(largestRow);
-    if (!std::ranges::any_of(
-            QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
-            [this](const QString &row) { return m_filter.wants(row); })
-        && !zelkKeyNeeded)
+    const bool anyWanted = std::ranges::any_of(
+        QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
+        [this](const QString &row) { return m_filter.wants(row); });
+    if (!anyWanted && !zelkKeyNeeded)
         return;
     const QString path = page(10);
     PerProgram key, enter, backspace, del, paste, hold;
     ClipboardOwner owner(m_display);
     for (const Kind kind : allPrograms()) {
-        const bool wanted = std::ranges::any_of(
-            QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
-            [this](const QString &row) { return m_filter.wants(row); });
-        if (!wanted && kind != Kind::Zelk)
+        if (!anyWanted && kind != Kind::Zelk)
             continue;
         std::optional<Session> session = open(kind, path);
         if (!session)
@@ -258,14 +257,15 @@ void DeskScenarios::deepEdits()
                     miss(row, name);
             }
         };
-        rounds(keyRow, key, [&](int round) { return keyTime(*session, kLetters[round % 9]); });
+        rounds(keyRow, key,
+               [&](int round) { return keyTime(*session, kLetters[round % std::size(kLetters)]); });
         rounds(enterRow, enter, [&](int) { return keyTime(*session, "Return"); });
         rounds(backspaceRow, backspace, [&](int round) {
-            tap(*session, kLetters[round % 9]);
+            tap(*session, kLetters[round % std::size(kLetters)]);
             return keyTime(*session, "BackSpace");
         });
         rounds(deleteRow, del, [&](int round) {
-            tap(*session, kLetters[round % 9]);
+            tap(*session, kLetters[round % std::size(kLetters)]);
             tap(*session, "Left");
             return keyTime(*session, "Delete");
         });
@@ -334,7 +334,8 @@ void DeskScenarios::endOfLargestPage()
     tap(*session, "End", "Control_L");
     PerProgram timings;
     for (int round = 0; round < kLargestKeyRounds; ++round) {
-        if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+        if (const std::optional<double> ms
+            = keyTime(*session, kLetters[round % std::size(kLetters)]))
             timings[kZelk].add(*ms);
         else
             miss(row, kZelk);
