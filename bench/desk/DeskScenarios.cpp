@@ -25,8 +25,10 @@ constexpr int kPasteRounds = 5;
 constexpr int kOpenRuns = 3;
 constexpr int kStartupRuns = 5;
 
-// Shorter than half a caret blink, so that a press right after a quiet
-// spell is never mistaken for the blink's change.
+// Longer than a caret's blink takes (Qt's 500 ms, GTK's 600 ms).
+constexpr int kBlinkMs = 700;
+constexpr int kAfterBlinkMs = 30;
+// Shorter than a blink: a window quiet so long has painted what it had.
 constexpr int kQuietMs = 150;
 constexpr int kIdleMs = 100;
 constexpr int kSettleTimeoutMs = 60'000;
@@ -126,7 +128,10 @@ void DeskScenarios::settle(Session &session)
 {
     // A program still busy with the last key would change its window later.
     waitIdle(session, kSettleTimeoutMs);
-    session.watch->lastBeforeQuiet(kQuietMs, kSettleTimeoutMs);
+    // A blinking caret changes the window twice a second: the key is
+    // pressed right after a blink, so that the next comes long after it.
+    if (session.watch->next(kBlinkMs))
+        session.watch->lastBeforeQuiet(kAfterBlinkMs, kSettleTimeoutMs);
 }
 
 bool DeskScenarios::waitIdle(Session &session, int timeoutMs)
