@@ -10,15 +10,12 @@
 #include "SearchController.h"
 #include "Timings.h"
 
-#include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -53,23 +50,6 @@ std::optional<qint64> statusBytes(const QString &field)
     return match.captured(1).toLongLong() * 1024;
 }
 
-// Opens page as the program opens a file at start; the edits of the run
-// before leave the text changed, and the question that asks about them is
-// answered No.
-void openDroppingChanges(Form1 &form, const QString &page)
-{
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&answer] {
-        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!question || !question->isVisible() || !question->button(QMessageBox::No))
-            return;
-        answer.stop();
-        question->button(QMessageBox::No)->click();
-    });
-    answer.start(5);
-    form.OpenAtStart(page);
-}
-
 } // namespace
 
 SearchScenarios::SearchScenarios(const QString &folder, ResultTable &table)
@@ -80,6 +60,8 @@ SearchScenarios::SearchScenarios(const QString &folder, ResultTable &table)
 
 void SearchScenarios::run()
 {
+    if (!m_table.wants(u"replace all, 100 000 matches, 5 to 7 bytes, until painted"_qs))
+        return;
     const QString path = page();
     replaceAllTime(path);
     replaceAllMemory(path);
@@ -102,14 +84,16 @@ QString SearchScenarios::page() const
 void SearchScenarios::replaceAllTime(const QString &page)
 {
     const QString resultPath = QDir(m_folder).filePath(u"replace-all-result.html"_qs);
-    const auto form = Measurements::showMainWindow();
-    RichTextBox &box = *form->RichTextBox1;
-    SearchController controller(box, form.get());
     Timings ours;
     Timings floor;
     const QString expected = u"%1 件置換しました"_qs.arg(kMatches);
     for (int run = 0; run < kRuns; ++run) {
-        openDroppingChanges(*form, page);
+        // A window of its own each run: the last one's text is changed, and
+        // opening over it would ask to save it, with none to answer.
+        const auto form = Measurements::showMainWindow();
+        RichTextBox &box = *form->RichTextBox1;
+        SearchController controller(box, form.get());
+        form->OpenAtStart(page);
         const QByteArray before = box.utf8().toByteArray();
         box.viewport()->repaint();
         QString said;

@@ -1,5 +1,8 @@
 #include "DeskProgram.h"
 
+#include "BareWindow.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,8 @@ namespace {
 // GTK's caret would blink on its own timer and change the window between
 // keys; Scintilla's caret in geany follows this setting.
 const QByteArray kGtkSettings = "[Settings]\ngtk-cursor-blink=false\n";
+// The pages are code page 932, which geany would read as Latin-1.
+const QByteArray kGeanySettings = "[geany]\npref_editor_default_open_encoding=SHIFT_JIS\n";
 // Without a file kwrite would first show its welcome page, not a document.
 const QByteArray kKwriteSettings = "[General]\nShow welcome view for new window=false\n";
 
@@ -44,6 +49,10 @@ QString DeskProgram::name() const
         return u"geany"_qs;
     case Kind::Kwrite:
         return u"kwrite"_qs;
+    case Kind::BareEditor:
+        return u"QsciScintilla alone"_qs;
+    case Kind::BareEditorAndPreview:
+        return u"QsciScintilla + QWebEngineView"_qs;
     }
     return {};
 }
@@ -59,6 +68,9 @@ QString DeskProgram::titleFor(const QString &path) const
         return u"Geany"_qs;
     case Kind::Kwrite:
         return u"KWrite"_qs;
+    case Kind::BareEditor:
+    case Kind::BareEditorAndPreview:
+        return QLatin1String(BareWindow::kTitle);
     }
     return {};
 }
@@ -66,6 +78,12 @@ QString DeskProgram::titleFor(const QString &path) const
 QStringList DeskProgram::arguments(const QString &path, const QString &home) const
 {
     QStringList arguments;
+    if (m_kind == Kind::BareEditor || m_kind == Kind::BareEditorAndPreview) {
+        return { QLatin1String(BareWindow::kArgument),
+                 QLatin1String(m_kind == Kind::BareEditor ? BareWindow::kEditor
+                                                          : BareWindow::kEditorAndPreview),
+                 QDir(m_zelkFolder).filePath(u"index.html"_qs) };
+    }
     if (m_kind == Kind::Geany) {
         // A new instance without the previous session, plugins or a socket
         // shared with another geany.
@@ -98,6 +116,7 @@ bool DeskProgram::start(const QString &path)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(home + u"/config/gtk-3.0/settings.ini"_qs, kGtkSettings);
     writeFile(home + u"/config/kwriterc"_qs, kKwriteSettings);
+    writeFile(home + u"/geany/geany.conf"_qs, kGeanySettings);
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
 
     m_process = std::make_unique<QProcess>();
@@ -106,9 +125,25 @@ bool DeskProgram::start(const QString &path)
     m_process->setStandardErrorFile(QProcess::nullDevice());
     // A group of its own, so that its helpers (the web engine's) end with it.
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    const QString program = m_kind == Kind::Zelk ? QDir(m_zelkFolder).filePath(u"zelk"_qs) : name();
+    QString program = name();
+    if (m_kind == Kind::Zelk)
+        program = QDir(m_zelkFolder).filePath(u"zelk"_qs);
+    else if (m_kind == Kind::BareEditor || m_kind == Kind::BareEditorAndPreview)
+        program = QCoreApplication::applicationFilePath();
     m_process->start(program, arguments(path, home));
     return m_process->waitForStarted();
+}
+
+qint64 DeskProgram::mainThreadTicks() const
+{
+    QFile stat(u"/proc/%1/task/%1/stat"_qs.arg(pid()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name, from the process state on:
+    // user and system time are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0;
 }
 
 void DeskProgram::stop()

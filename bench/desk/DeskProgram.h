@@ -12,7 +12,8 @@
 class DeskProgram
 {
 public:
-    enum class Kind { Zelk, Geany, Kwrite };
+    // The bare windows show how much of a start-up is the web engine's.
+    enum class Kind { Zelk, Geany, Kwrite, BareEditor, BareEditorAndPreview };
 
     // zelkFolder is zelk's program folder (the program with its prepared
     // settings and start page beside it).
@@ -28,6 +29,8 @@ public:
     bool start(const QString &path);
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
     void stop();
+    // The processor time its main thread has used so far, in clock ticks.
+    qint64 mainThreadTicks() const;
 
 private:
     QStringList arguments(const QString &path, const QString &home) const;

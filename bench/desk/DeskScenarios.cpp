@@ -9,8 +9,7 @@
 #include "SamplePage.h"
 
 #include <QDir>
-#include <QFile>
-#include <QThread>
+#include <QFileInfo>
 
 using namespace Cells;
 using Kind = DeskProgram::Kind;
@@ -26,13 +25,16 @@ constexpr int kPasteRounds = 5;
 constexpr int kOpenRuns = 3;
 constexpr int kStartupRuns = 5;
 
-// Shorter than half a caret blink, so that a press right after a quiet
-// spell is never mistaken for the blink's change.
+// Longer than a caret's blink takes (Qt's 500 ms, GTK's 600 ms).
+constexpr int kBlinkMs = 700;
+constexpr int kAfterBlinkMs = 30;
+// Shorter than a blink: a window quiet so long has painted what it had.
 constexpr int kQuietMs = 150;
+constexpr int kIdleMs = 100;
 constexpr int kSettleTimeoutMs = 60'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kWindowTimeoutMs = 180'000;
-constexpr int kHoldQuietMs = 300;
+constexpr int kHoldTimeoutMs = 60'000;
 
 constexpr double kEmptyRatio = 1.3;
 constexpr double kPageRatio = 1.5;
@@ -124,7 +126,26 @@ std::optional<DeskScenarios::Session> DeskScenarios::open(Kind kind, const QStri
 
 void DeskScenarios::settle(Session &session)
 {
-    session.watch->lastBeforeQuiet(kQuietMs, kSettleTimeoutMs);
+    // A program still busy with the last key would change its window later.
+    waitIdle(session, kSettleTimeoutMs);
+    // A blinking caret changes the window twice a second: the key is
+    // pressed right after a blink, so that the next comes long after it.
+    if (session.watch->next(kBlinkMs))
+        session.watch->lastBeforeQuiet(kAfterBlinkMs, kSettleTimeoutMs);
+}
+
+bool DeskScenarios::waitIdle(Session &session, int timeoutMs)
+{
+    const double deadline = DamageWatch::now() + timeoutMs;
+    qint64 ticks = session.program->mainThreadTicks();
+    while (DamageWatch::now() < deadline) {
+        const bool changed = session.watch->next(kIdleMs).has_value();
+        const qint64 later = session.program->mainThreadTicks();
+        if (!changed && later == ticks)
+            return true;
+        ticks = later;
+    }
+    return false;
 }
 
 std::optional<double> DeskScenarios::keyTime(Session &session, const char *key,
@@ -168,8 +189,11 @@ void DeskScenarios::emptyDocument()
             continue;
         Timings &times = timings[session->program->name()];
         for (int round = 0; round < kKeyRounds; ++round) {
-            if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+            if (const std::optional<double> ms
+                = keyTime(*session, kLetters[round % std::size(kLetters)]))
                 times.add(*ms);
+            else
+                miss(row, session->program->name());
             // Back to empty for the next key.
             tap(*session, "BackSpace");
         }
@@ -190,8 +214,11 @@ void DeskScenarios::endOfPage(qsizetype size, const QString &row, double ratioGo
         tap(*session, "End", "Control_L");
         Timings &times = timings[session->program->name()];
         for (int round = 0; round < kKeyRounds; ++round) {
-            if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+            if (const std::optional<double> ms
+                = keyTime(*session, kLetters[round % std::size(kLetters)]))
                 times.add(*ms);
+            else
+                miss(row, session->program->name());
         }
     }
     addAgainstBestPeer(row, megabytes(size), timings, ratioGoal);
@@ -204,22 +231,21 @@ void DeskScenarios::deepEdits()
     const QString backspaceRow = u"Backspace at the end of the 10 MB page"_qs;
     const QString deleteRow = u"Delete before the last character of the 10 MB page"_qs;
     const QString pasteRow = u"a paste of a word at the end of the 10 MB page"_qs;
-    const QString holdRow = u"a key held down at the end of the 10 MB page"_qs;
+    const QString holdRow
+        = u"a key held down at the end of the 10 MB page (30 a second), last repeat until painted"_qs;
     const QString largestRow = u"a key at the end of a 100 MB page"_qs;
+    // The 100 MB row's goal is zelk's figure here.
     const bool zelkKeyNeeded = m_filter.wants(largestRow);
-    if (!std::ranges::any_of(
-            QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
-            [this](const QString &row) { return m_filter.wants(row); })
-        && !zelkKeyNeeded)
+    const bool anyWanted = std::ranges::any_of(
+        QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
+        [this](const QString &row) { return m_filter.wants(row); });
+    if (!anyWanted && !zelkKeyNeeded)
         return;
     const QString path = page(10);
     PerProgram key, enter, backspace, del, paste, hold;
     ClipboardOwner owner(m_display);
     for (const Kind kind : allPrograms()) {
-        const bool wanted = std::ranges::any_of(
-            QStringList { keyRow, enterRow, backspaceRow, deleteRow, pasteRow, holdRow },
-            [this](const QString &row) { return m_filter.wants(row); });
-        if (!wanted && kind != Kind::Zelk)
+        if (!anyWanted && kind != Kind::Zelk)
             continue;
         std::optional<Session> session = open(kind, path);
         if (!session)
@@ -232,16 +258,19 @@ void DeskScenarios::deepEdits()
             for (int round = 0; round < kKeyRounds; ++round) {
                 if (const std::optional<double> ms = work(round))
                     timings[name].add(*ms);
+                else
+                    miss(row, name);
             }
         };
-        rounds(keyRow, key, [&](int round) { return keyTime(*session, kLetters[round % 9]); });
+        rounds(keyRow, key,
+               [&](int round) { return keyTime(*session, kLetters[round % std::size(kLetters)]); });
         rounds(enterRow, enter, [&](int) { return keyTime(*session, "Return"); });
         rounds(backspaceRow, backspace, [&](int round) {
-            tap(*session, kLetters[round % 9]);
+            tap(*session, kLetters[round % std::size(kLetters)]);
             return keyTime(*session, "BackSpace");
         });
         rounds(deleteRow, del, [&](int round) {
-            tap(*session, kLetters[round % 9]);
+            tap(*session, kLetters[round % std::size(kLetters)]);
             tap(*session, "Left");
             return keyTime(*session, "Delete");
         });
@@ -255,6 +284,8 @@ void DeskScenarios::deepEdits()
             for (int round = 0; round < kHoldRounds; ++round) {
                 if (const std::optional<double> ms = holdKey(*session))
                     hold[name].add(*ms);
+                else
+                    miss(holdRow, name);
             }
         }
     }
@@ -270,8 +301,7 @@ void DeskScenarios::deepEdits()
             addAgainstLimit(row, size, *timings, kDeepLimitMs, goal);
     }
     if (m_filter.wants(holdRow))
-        addAgainstLimit(holdRow + u" (30 a second), last repeat until painted"_qs, size, hold,
-                        kHoldLimitMs, u"<= 50 ms"_qs);
+        addAgainstLimit(holdRow, size, hold, kHoldLimitMs, u"<= 50 ms"_qs);
 }
 
 std::optional<double> DeskScenarios::holdKey(Session &session)
@@ -288,7 +318,10 @@ std::optional<double> DeskScenarios::holdKey(Session &session)
         m_display.press("x");
         m_display.release("x");
     }
-    session.watch->lastBeforeQuiet(kHoldQuietMs, kKeyTimeoutMs);
+    // The last repeat is painted once the program has got to it and then
+    // stopped changing its window: its last change before it fell idle.
+    if (!waitIdle(session, kHoldTimeoutMs))
+        return std::nullopt;
     const std::optional<double> last = session.watch->lastChange();
     if (!last || *last < lastPress)
         return std::nullopt;
@@ -306,24 +339,21 @@ void DeskScenarios::endOfLargestPage()
     tap(*session, "End", "Control_L");
     PerProgram timings;
     for (int round = 0; round < kLargestKeyRounds; ++round) {
-        if (const std::optional<double> ms = keyTime(*session, kLetters[round % 9]))
+        if (const std::optional<double> ms
+            = keyTime(*session, kLetters[round % std::size(kLetters)]))
             timings[kZelk].add(*ms);
+        else
+            miss(row, kZelk);
     }
     session.reset();
     const Timings &ours = timings[kZelk];
     const bool met
         = !ours.isEmpty() && m_zelkKey10 && ours.median() <= *m_zelkKey10 * kLargestRatio;
-    m_table.add({ row, megabytes(100), timing(ours), u"<= 2 x the 10 MB figure"_qs,
+    m_table.add({ row, megabytes(100), timing(ours), u"<= 2 x zelk's 10 MB figure (as peer)"_qs,
                   m_zelkKey10 ? milliseconds(*m_zelkKey10) : u"n/a"_qs,
                   m_zelkKey10 ? QString::number(ours.median() / *m_zelkKey10, 'f', 2) : QString(),
                   verdict(met) });
-    m_table.add({ u"  peer: zelk, a key at the end of the 10 MB page (median)"_qs,
-                  {},
-                  {},
-                  {},
-                  {},
-                  {},
-                  {} });
+    warnMissing(row);
 }
 
 void DeskScenarios::largePaste()
@@ -345,6 +375,8 @@ void DeskScenarios::largePaste()
             }
             if (const std::optional<double> ms = keyTime(*session, "v", "Control_L"))
                 timings[session->program->name()].add(*ms);
+            else
+                miss(row, session->program->name());
             owner.stop();
             // Empty again for the next round.
             tap(*session, "z", "Control_L");
@@ -356,7 +388,7 @@ void DeskScenarios::largePaste()
     m_table.add({ row, megabytes(1), timing(ours), u"<= 1.2 x geany"_qs, timing(timings[kGeany]),
                   ratio(ours, timings[kGeany]), verdict(met) });
     addPeers(timings, megabytes(1));
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 std::optional<double> DeskScenarios::timeOpen(Kind kind, const QString &path)
@@ -395,6 +427,8 @@ void DeskScenarios::largeOpen()
         for (const Kind kind : { Kind::Zelk, Kind::Kwrite }) {
             if (const std::optional<double> ms = timeOpen(kind, path))
                 timings[program(kind)->name()].add(*ms);
+            else
+                miss(row, program(kind)->name());
         }
     }
     const Timings &ours = timings[kZelk];
@@ -404,7 +438,7 @@ void DeskScenarios::largeOpen()
     m_table.add({ row, megabytes(100), timing(ours), u"<= 1.2 x kwrite"_qs, timing(kwrite),
                   ratio(ours, kwrite), verdict(met) });
     addPeers(timings, megabytes(100));
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::startup()
@@ -413,48 +447,81 @@ void DeskScenarios::startup()
     if (!m_filter.wants(row))
         return;
     PerProgram timings;
-    Timings preview;
+    PerProgram previews;
+    // In turns, so that all see the same state of the machine.
     for (int run = 0; run < kStartupRuns; ++run) {
-        for (const Kind kind : allPrograms()) {
-            const std::unique_ptr<DeskProgram> started = program(kind);
-            const double start = DamageWatch::now();
-            if (!started->start({}))
-                continue;
-            const XWindow window
-                = m_display.waitForWindow(started->pid(), started->titleFor({}), kWindowTimeoutMs);
-            if (!window)
-                continue;
-            DamageWatch watch(m_display, window);
-            m_display.focus(window);
-            // The window's first paint may have come before the watch.
-            watch.next(kQuietMs);
-            const double pressed = DamageWatch::now();
-            m_display.press("x");
-            const std::optional<double> painted = watch.next(kKeyTimeoutMs);
-            m_display.release("x");
-            if (!painted || *painted < pressed)
-                continue;
-            timings[started->name()].add(*painted - start);
-            if (kind != Kind::Zelk)
-                continue;
-            const QRect geometry = m_display.geometry(window);
-            const QRect left(0, 0, geometry.width() * 2 / 5, geometry.height());
-            while (!m_display.shows(window, left, kStartPageBlue)) {
-                if (!watch.next(kKeyTimeoutMs))
-                    break;
-            }
-            if (m_display.shows(window, left, kStartPageBlue))
-                preview.add(*watch.lastChange() - start);
-        }
+        for (const Kind kind :
+             allPrograms() + QList { Kind::BareEditor, Kind::BareEditorAndPreview })
+            if (!timeStartup(kind, timings, previews))
+                miss(row, program(kind)->name());
     }
     addAgainstBestPeer(row, {}, timings, kStartupRatio);
-    m_table.add({ u"  zelk: until the preview's start page is painted"_qs,
+    const QString zelkPreview = u"  zelk: until the preview's start page is painted"_qs;
+    m_table.add({ zelkPreview, {}, timing(previews.value(kZelk)), {}, {}, {}, {} });
+    const QString alone = program(Kind::BareEditor)->name();
+    const QString withView = program(Kind::BareEditorAndPreview)->name();
+    m_table.add({ u"  %1: until it takes a key"_qs.arg(alone),
                   {},
-                  timing(preview),
+                  timing(timings.value(alone)),
                   {},
                   {},
                   {},
                   {} });
+    m_table.add({ u"  %1: until it takes a key"_qs.arg(withView),
+                  {},
+                  timing(timings.value(withView)),
+                  {},
+                  {},
+                  {},
+                  {} });
+    m_table.add({ u"  %1: until the start page is painted"_qs.arg(withView),
+                  {},
+                  timing(previews.value(withView)),
+                  {},
+                  {},
+                  {},
+                  {} });
+    const std::optional<double> ours = medianOf(timings, kZelk);
+    const std::optional<double> bare = medianOf(timings, alone);
+    const std::optional<double> viewed = medianOf(timings, withView);
+    if (ours && bare && viewed) {
+        m_table.addNote(u"the web engine's share of zelk's start-up until it takes a key: %1 ms "
+                        "(the bare window with a web view less the one without) of %2 ms"_qs.arg(
+                            milliseconds(*viewed - *bare), milliseconds(*ours)));
+    }
+}
+
+bool DeskScenarios::timeStartup(Kind kind, PerProgram &timings, PerProgram &previews)
+{
+    const std::unique_ptr<DeskProgram> started = program(kind);
+    const double start = DamageWatch::now();
+    if (!started->start({}))
+        return false;
+    const XWindow window
+        = m_display.waitForWindow(started->pid(), started->titleFor({}), kWindowTimeoutMs);
+    if (!window)
+        return false;
+    DamageWatch watch(m_display, window);
+    m_display.focus(window);
+    // The window's first paint may have come before the watch.
+    watch.next(kQuietMs);
+    m_display.press("x");
+    const std::optional<double> painted = watch.next(kKeyTimeoutMs);
+    m_display.release("x");
+    if (!painted)
+        return false;
+    timings[started->name()].add(*painted - start);
+    if (kind != Kind::Zelk && kind != Kind::BareEditorAndPreview)
+        return true;
+    // The web view is the left pane in both.
+    const QRect geometry = m_display.geometry(window);
+    const QRect left(0, 0, geometry.width() * 2 / 5, geometry.height());
+    while (!m_display.shows(window, left, kStartPageBlue)) {
+        if (!watch.next(kKeyTimeoutMs))
+            return true;
+    }
+    previews[started->name()].add(*watch.lastChange() - start);
+    return true;
 }
 
 void DeskScenarios::addAgainstBestPeer(const QString &row, const QString &size,
@@ -476,7 +543,7 @@ void DeskScenarios::addAgainstBestPeer(const QString &row, const QString &size,
                                                    best.isEmpty() ? u"none"_qs : best),
                   timing(peer), ratio(ours, peer), verdict(met) });
     addPeers(timings, size);
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::addAgainstLimit(const QString &row, const QString &size,
@@ -491,7 +558,7 @@ void DeskScenarios::addAgainstLimit(const QString &row, const QString &size,
     m_table.add({ row, size, timing(ours), goal + u" (peer: best of geany, kwrite)"_qs,
                   timing(peer), ratio(ours, peer), verdict(met) });
     addPeers(timings, size);
-    warnMissing(row, timings);
+    warnMissing(row);
 }
 
 void DeskScenarios::addPeers(const PerProgram &timings, const QString &size)
@@ -503,10 +570,16 @@ void DeskScenarios::addPeers(const PerProgram &timings, const QString &size)
     }
 }
 
-void DeskScenarios::warnMissing(const QString &row, const PerProgram &timings)
+void DeskScenarios::miss(const QString &row, const QString &name)
 {
-    for (auto it = timings.begin(); it != timings.end(); ++it) {
-        if (it.value().isEmpty())
-            m_table.addWarning(u"%1: %2 never changed its window"_qs.arg(row, it.key()));
+    ++m_missed[row][name];
+}
+
+void DeskScenarios::warnMissing(const QString &row)
+{
+    const QMap<QString, int> missed = m_missed.value(row);
+    for (auto it = missed.begin(); it != missed.end(); ++it) {
+        m_table.addWarning(u"%1: %2 rounds of %3 went without a change of its window"_qs.arg(
+            row, QString::number(it.value()), it.key()));
     }
 }

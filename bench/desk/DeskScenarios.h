@@ -43,6 +43,9 @@ private:
     // its window shows it, placed as the others and focused.
     std::optional<Session> open(DeskProgram::Kind kind, const QString &path);
     void settle(Session &session);
+    // Waits until the program's main thread has been idle for a while: it
+    // has handled every key sent to it; false if it never was in time.
+    bool waitIdle(Session &session, int timeoutMs);
     // From the key press until the window changed; none if it never did.
     std::optional<double> keyTime(Session &session, const char *key,
                                   const char *modifier = nullptr);
@@ -59,13 +62,18 @@ private:
     // From the last of 30 key presses a second until the window stops changing.
     std::optional<double> holdKey(Session &session);
     std::optional<double> timeOpen(DeskProgram::Kind kind, const QString &path);
+    // Adds the program's start-up until it took a key, and for a window with
+    // a web view, until its start page was painted; false if it never took it.
+    bool timeStartup(DeskProgram::Kind kind, PerProgram &timings, PerProgram &previews);
 
     void addAgainstBestPeer(const QString &row, const QString &size, const PerProgram &timings,
                             double ratioGoal);
     void addAgainstLimit(const QString &row, const QString &size, const PerProgram &timings,
                          double limitMs, const QString &goal);
     void addPeers(const PerProgram &timings, const QString &size);
-    void warnMissing(const QString &row, const PerProgram &timings);
+    // Notes a round that never changed the program's window.
+    void miss(const QString &row, const QString &name);
+    void warnMissing(const QString &row);
 
     DeskDisplay &m_display;
     QString m_zelkFolder;
@@ -74,4 +82,5 @@ private:
     ResultTable &m_table;
     QMap<qsizetype, QString> m_pages;
     std::optional<double> m_zelkKey10;
+    QMap<QString, QMap<QString, int>> m_missed;
 };
