@@ -42,6 +42,12 @@ QUrl Browser::fileUrlOf(const QUrl &url)
     return file;
 }
 
+QWindow *Browser::createWindow()
+{
+    create();
+    return windowHandle();
+}
+
 void Browser::Navigate(const QString &target)
 {
     navigateTo(urlFor(target));

@@ -28,6 +28,10 @@ public:
 
     static QUrl urlFor(const QString &target);
 
+    // Makes its window now, as showing it would: winId() would make every
+    // other widget of the parent a window too.
+    QWindow *createWindow();
+
 signals:
     // A drop that carries files (a file manager's): they are to be opened
     // as documents, which the engine itself would not do.
