@@ -90,11 +90,12 @@ private slots:
         QCOMPARE(m_form->windowHandle()->surfaceType(), QSurface::RasterSurface);
         QWindow *own = m_form->WebBrowser1->windowHandle();
         QVERIFY(own);
-        QCOMPARE(own->parent(), m_form->windowHandle());
-        QCOMPARE(own->geometry(), previewPlace());
-        QCOMPARE(
-            QRect(m_form->WebBrowser1->mapTo(m_form.get(), QPoint()), m_form->WebBrowser1->size()),
-            previewPlace());
+        QWindow *outer = own;
+        while (outer->parent())
+            outer = outer->parent();
+        QCOMPARE(outer, m_form->windowHandle());
+        QCOMPARE(QRect(m_form->mapFromGlobal(own->mapToGlobal(QPoint())), own->size()),
+                 previewPlace());
 
         // The page is on the screen there, and the window's own background
         // around it.
@@ -132,13 +133,9 @@ private slots:
         QVERIFY(clickAt(m_form->WebBrowser1, QPoint(20, 20)));
         QTest::qWait(200);
         QVERIFY(xdotool({ u"type"_qs, u"--delay"_qs, u"30"_qs, u"xy"_qs }));
-        QTest::qWait(500);
-        // The click puts the page's caret in the box, but the keyboard stays
-        // with the main window's own X window, and so with the editor.
-        QEXPECT_FAIL(
-            "", "a click in the preview does not move the X keyboard focus into its window", Abort);
-        QCOMPARE(typedInPage(), u"xy"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(typedInPage(), u"xy"_qs, kTimeout);
         QCOMPARE(m_form->RichTextBox1->Text(), QString());
+        QVERIFY(!m_form->RichTextBox1->hasFocus());
         // Still the one window the user works in: its shortcuts stay its own.
         QCOMPARE(QApplication::activeWindow(), m_form.get());
 

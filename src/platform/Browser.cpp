@@ -48,6 +48,13 @@ QWindow *Browser::createWindow()
     return windowHandle();
 }
 
+void Browser::takeDrag(QEvent *drag)
+{
+    // Straight to the handlers: Qt would hand the drag on to the widget that
+    // took it first, the one holding the place.
+    QWebEngineView::event(drag);
+}
+
 void Browser::Navigate(const QString &target)
 {
     navigateTo(urlFor(target));

@@ -2,8 +2,9 @@
 
 #include "Browser.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QResizeEvent>
 #include <QWindow>
 
 namespace {
@@ -16,25 +17,59 @@ bool windowsNest()
     return platform != u"offscreen" && platform != u"minimal";
 }
 
+// Holds the browser's window inside the main window's. Between the two, it
+// keeps the browser's window a window of its own for the keyboard: Qt hands
+// the focus of a widget's window that sits right inside another widget's to
+// the outer one, and the page would get no key.
+class HostWindow : public QWindow
+{
+protected:
+    // Its windows are made anew when the main window takes it in.
+    void showEvent(QShowEvent *event) override
+    {
+        QWindow::showEvent(event);
+        for (QWindow *browser : findChildren<QWindow *>(QString(), Qt::FindDirectChildrenOnly))
+            browser->show();
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        for (QWindow *browser : findChildren<QWindow *>(QString(), Qt::FindDirectChildrenOnly))
+            browser->resize(event->size());
+    }
+};
+
 } // namespace
 
 BrowserPane::BrowserPane(QWidget *window)
     : QObject(window)
-    , m_window(window)
     , m_browser(new Browser(window))
 {
     if (!windowsNest())
         return;
     m_browser->setWindowFlag(Qt::Window);
+    m_host = new HostWindow;
+    m_container = QWidget::createWindowContainer(m_host, window);
+    // Tab and a click reach the page as they did when it was a widget here.
+    m_container->setFocusPolicy(m_browser->focusPolicy());
     m_browser->installEventFilter(this);
+    // The main window hands a drop over the browser's place to the container.
+    m_container->installEventFilter(this);
     // Making the window embeds it, through the filter.
     m_browser->createWindow();
+
+    // Where the keys now go, the editor's caret is not to blink on.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (focus && focus == m_browser->windowHandle() && QApplication::focusWidget()
+            && !m_browser->isAncestorOf(QApplication::focusWidget()))
+            QApplication::focusWidget()->clearFocus();
+    });
 }
 
 BrowserPane::~BrowserPane()
 {
     // The browser goes first, with its window: the container would delete
-    // that window under it.
+    // that window with its own.
     delete m_browser;
 }
 
@@ -44,23 +79,31 @@ QWidget *BrowserPane::place() const
 }
 
 // Qt makes the browser's window anew when the engine's view first comes in
-// (it then draws through the graphics API), and a container holds only the
-// window it was given, which has gone by then.
+// (it then draws through the graphics API).
 void BrowserPane::embedBrowserWindow()
 {
-    QWidget *old = m_container;
-    m_container = QWidget::createWindowContainer(m_browser->windowHandle(), m_window);
-    // Tab and a click reach the page as they did when it was a widget here.
-    m_container->setFocusPolicy(m_browser->focusPolicy());
-    if (old) {
-        m_container->setGeometry(old->geometry());
-        m_container->setVisible(old->isVisibleTo(m_window));
-        delete old;
-    }
+    QWindow *own = m_browser->windowHandle();
+    own->setParent(m_host);
+    own->setGeometry(0, 0, m_host->width(), m_host->height());
+    if (m_host->isVisible())
+        own->show();
 }
 
 bool BrowserPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_container) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // The browser fills the container: the places are the same.
+            m_browser->takeDrag(event);
+            return true;
+        default:
+            return false;
+        }
+    }
     if (watched == m_browser && event->type() == QEvent::WinIdChange && m_browser->windowHandle()
         && m_browser->windowHandle()->parent() == nullptr)
         embedBrowserWindow();

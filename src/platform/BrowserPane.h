@@ -4,6 +4,7 @@
 
 class Browser;
 class QWidget;
+class QWindow;
 
 // The preview in a window. Where windows may hold windows, the browser is a
 // window of its own inside it: a window that has a view drawn through the
@@ -29,7 +30,7 @@ protected:
 private:
     void embedBrowserWindow();
 
-    QWidget *m_window;
     Browser *m_browser;
+    QWindow *m_host = nullptr;
     QWidget *m_container = nullptr;
 };
