@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -144,6 +145,15 @@ private slots:
         QVERIFY(xdotool({ u"type"_qs, u"--delay"_qs, u"30"_qs, u"ab"_qs }));
         QTRY_COMPARE_WITH_TIMEOUT(m_form->RichTextBox1->Text(), u"ab"_qs, kTimeout);
         QCOMPARE(typedInPage(), u"xy"_qs);
+
+        // Back from the preview's buttons, Tab goes into the page again.
+        m_form->Command3->setFocus(Qt::TabFocusReason);
+        QVERIFY(xdotool({ u"key"_qs, u"shift+Tab"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->RichTextBox1->hasFocus() && !m_form->Command3->hasFocus(),
+                                 kTimeout);
+        QVERIFY(xdotool({ u"type"_qs, u"--delay"_qs, u"30"_qs, u"z"_qs }));
+        QTRY_VERIFY_WITH_TIMEOUT(typedInPage().contains(u'z'), kTimeout);
+        QCOMPARE(m_form->RichTextBox1->Text(), u"ab"_qs);
     }
 
     void aFileDroppedOnThePreviewIsOpened()

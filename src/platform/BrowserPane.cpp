@@ -32,6 +32,15 @@ protected:
             browser->show();
     }
 
+    // Tab onto the container brings the keyboard here: it belongs to the
+    // browser.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWindow::focusInEvent(event);
+        if (QWindow *browser = findChild<QWindow *>(QString(), Qt::FindDirectChildrenOnly))
+            browser->requestActivate();
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         for (QWindow *browser : findChildren<QWindow *>(QString(), Qt::FindDirectChildrenOnly))
@@ -50,19 +59,24 @@ BrowserPane::BrowserPane(QWidget *window)
     m_browser->setWindowFlag(Qt::Window);
     m_host = new HostWindow;
     m_container = QWidget::createWindowContainer(m_host, window);
-    // Tab and a click reach the page as they did when it was a widget here.
-    m_container->setFocusPolicy(m_browser->focusPolicy());
+    // Tab reaches the page as it did when the browser was a widget here; a
+    // click goes to the browser's own window.
+    m_container->setFocusPolicy(Qt::TabFocus);
     m_browser->installEventFilter(this);
     // The main window hands a drop over the browser's place to the container.
     m_container->installEventFilter(this);
     // Making the window embeds it, through the filter.
     m_browser->createWindow();
 
-    // Where the keys now go, the editor's caret is not to blink on.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-        if (focus && focus == m_browser->windowHandle() && QApplication::focusWidget()
-            && !m_browser->isAncestorOf(QApplication::focusWidget()))
+        if (!focus || focus != m_browser->windowHandle())
+            return;
+        // Where the keys now go, the editor's caret is not to blink on.
+        if (QApplication::focusWidget() && !m_browser->isAncestorOf(QApplication::focusWidget()))
             QApplication::focusWidget()->clearFocus();
+        // Come by Tab, the keys go to the page, not to the view around it.
+        if (!m_browser->focusWidget())
+            m_browser->setFocus(Qt::TabFocusReason);
     });
 }
 
