@@ -144,12 +144,20 @@ CommandScenarios::CommandScenarios(const QString &folder, ResultTable &table)
 
 void CommandScenarios::run()
 {
-    startup();
-    save(qsizetype(1) << 20, kSaveRuns1);
-    save(qsizetype(10) << 20, kSaveRuns10);
-    command(3, u"font command (OK to editor back)"_qs);
-    command(4, u"settings command (OK to editor back)"_qs);
-    closeDocument();
+    if (m_table.wants(u"start-up to window and start page"_qs))
+        startup();
+    if (m_table.wants(u"save (Save, same path)"_qs)) {
+        save(qsizetype(1) << 20, kSaveRuns1);
+        save(qsizetype(10) << 20, kSaveRuns10);
+    }
+    for (const auto &[button, name] :
+         { std::pair { 3, u"font command (OK to editor back)"_qs },
+           std::pair { 4, u"settings command (OK to editor back)"_qs } }) {
+        if (m_table.wants(name))
+            command(button, name);
+    }
+    if (m_table.wants(u"close a 10 MB document (window closed, nothing to save)"_qs))
+        closeDocument();
 }
 
 int CommandScenarios::runStartup(const QStringList &arguments)

@@ -169,7 +169,8 @@ void Measurements::run()
     m_table.addWarning(u"not a Release build: these numbers say nothing"_qs);
 #endif
     // The first key press is measured before this process has typed or shaped anything.
-    firstKeyPress();
+    if (m_table.wants(u"first key press after start"_qs))
+        firstKeyPress();
     m_form = showMainWindow();
     loadAndRecolor(m_page1);
     const QSize viewport = m_form->RichTextBox1->viewport()->size();
@@ -182,21 +183,41 @@ void Measurements::run()
             QString::number(viewport.width()), QString::number(viewport.height()),
             m_form->RichTextBox1->Font().Name, QString::number(m_form->RichTextBox1->Font().Size)));
 
-    recolorAll();
-    loadUntilPainted(m_page1, kLoadGoalMs1, 0, kLoadRuns1);
-    const double floor10 = loadUntilPainted(m_page10, 0, kLoadFloorRatio10, kLoadRuns10);
-    coldOpen(m_page10, floor10);
-    rtfMake();
-    FindNext::measure(m_page10.text, m_page10.label, m_table);
-    inProcessPaste();
-    realClipboard();
-    keyPresses(m_page1, { kKeyGoalMs, kKeyGoalMs, kKeyGoalMs });
-    const double keyEnd10 = keyPresses(m_page10, { 2, 0, 0 });
+    if (m_table.wants(u"RecolorAll, text loaded"_qs))
+        recolorAll();
+    const QString open = u"open: LoadFile + RecolorAll + paint, warm"_qs;
+    const bool longLines = m_table.wants(u"single line, no tags"_qs);
+    if (m_table.wants(open))
+        loadUntilPainted(m_page1, kLoadGoalMs1, 0, kLoadRuns1);
+    // The long line's and the cold open's goals come from the 10 MB figures.
+    const bool cold = m_table.wants(u"open, cold: the first of a fresh process"_qs);
+    const double floor10 = m_table.wants(open) || cold || longLines
+        ? loadUntilPainted(m_page10, 0, kLoadFloorRatio10, kLoadRuns10)
+        : 0;
+    if (cold)
+        coldOpen(m_page10, floor10);
+    if (m_table.wants(u"RtfMake"_qs))
+        rtfMake();
+    if (m_table.wants(u"find next, match at the end"_qs))
+        FindNext::measure(m_page10.text, m_page10.label, m_table);
+    if (m_table.wants(u"paste() of a ready RTF, in-process clipboard"_qs))
+        inProcessPaste();
+    if (m_table.wants(u"typing v, another program holding the text, until painted"_qs))
+        realClipboard();
+    const QString keys = u"key press + coloring + paint, caret at"_qs;
+    if (m_table.wants(keys))
+        keyPresses(m_page1, { kKeyGoalMs, kKeyGoalMs, kKeyGoalMs });
+    const double keyEnd10
+        = m_table.wants(keys) || longLines ? keyPresses(m_page10, { 2, 0, 0 }) : 0;
     m_form.reset();
-    longLine(m_page1, kLoadGoalMs1, kKeyGoalMs, kLongLineRuns1);
-    longLine(m_page10, floor10 * kLoadFloorRatio10, keyEnd10 * kSameAsPeer, kLongLineRuns10);
-    PeakMemory::measure(m_folder, m_page10.path, m_page10.fileBytes, m_table);
-    PeakMemory::measureRefusals(m_folder, m_table);
+    if (longLines) {
+        longLine(m_page1, kLoadGoalMs1, kKeyGoalMs, kLongLineRuns1);
+        longLine(m_page10, floor10 * kLoadFloorRatio10, keyEnd10 * kSameAsPeer, kLongLineRuns10);
+    }
+    if (m_table.wants(u"peak memory (VmHWM)"_qs)) {
+        PeakMemory::measure(m_folder, m_page10.path, m_page10.fileBytes, m_table);
+        PeakMemory::measureRefusals(m_folder, m_table);
+    }
 }
 
 void Measurements::loadAndRecolor(const Page &page)

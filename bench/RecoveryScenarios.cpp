@@ -84,9 +84,12 @@ void RecoveryScenarios::run()
 {
     // Recovery files of the bench's own, never the user's.
     qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(m_folder).filePath(u"data"_qs)));
-    typingAndCopy(u"1 MB"_qs, qsizetype(1) << 20, 2);
-    typingAndCopy(u"10 MB"_qs, qsizetype(10) << 20, 15);
-    minuteOfTyping();
+    if (m_table.wants(u"recovery write, the main thread's share (the copy)"_qs)) {
+        typingAndCopy(u"1 MB"_qs, qsizetype(1) << 20, 2);
+        typingAndCopy(u"10 MB"_qs, qsizetype(10) << 20, 15);
+    }
+    if (m_table.wants(u"a minute of typing: recovery writes per second, files left"_qs))
+        minuteOfTyping();
 }
 
 void RecoveryScenarios::typingAndCopy(const QString &label, qsizetype bytes, double copyGoalMs)

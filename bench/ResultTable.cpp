@@ -1,5 +1,7 @@
 #include "ResultTable.h"
 
+#include "RowFilter.h"
+
 #include <QTextStream>
 #include <array>
 
@@ -19,6 +21,11 @@ const Cells kHeader
         QStringLiteral("verdict") };
 
 } // namespace
+
+bool ResultTable::wants(const QString &measurement) const
+{
+    return !m_filter || m_filter->wants(measurement);
+}
 
 void ResultTable::add(const Row &row)
 {

@@ -60,6 +60,8 @@ SearchScenarios::SearchScenarios(const QString &folder, ResultTable &table)
 
 void SearchScenarios::run()
 {
+    if (!m_table.wants(u"replace all, 100 000 matches, 5 to 7 bytes, until painted"_qs))
+        return;
     const QString path = page();
     replaceAllTime(path);
     replaceAllMemory(path);
@@ -82,13 +84,15 @@ QString SearchScenarios::page() const
 void SearchScenarios::replaceAllTime(const QString &page)
 {
     const QString resultPath = QDir(m_folder).filePath(u"replace-all-result.html"_qs);
-    const auto form = Measurements::showMainWindow();
-    RichTextBox &box = *form->RichTextBox1;
-    SearchController controller(box, form.get());
     Timings ours;
     Timings floor;
     const QString expected = u"%1 件置換しました"_qs.arg(kMatches);
     for (int run = 0; run < kRuns; ++run) {
+        // A window of its own each run: the last one's text is changed, and
+        // opening over it would ask to save it, with none to answer.
+        const auto form = Measurements::showMainWindow();
+        RichTextBox &box = *form->RichTextBox1;
+        SearchController controller(box, form.get());
         form->OpenAtStart(page);
         const QByteArray before = box.utf8().toByteArray();
         box.viewport()->repaint();

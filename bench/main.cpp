@@ -7,6 +7,7 @@
 #include "PeakMemory.h"
 #include "RecoveryScenarios.h"
 #include "ResultTable.h"
+#include "RowFilter.h"
 #include "SearchScenarios.h"
 
 #include <QApplication>
@@ -53,12 +54,18 @@ int main(int argc, char *argv[])
         && arguments.first() == QLatin1String(SearchScenarios::kMemoryArgument))
         return SearchScenarios::runMemory(arguments.mid(1));
 
+    const RowFilter filter(arguments);
+    if (!filter.isValid()) {
+        QTextStream(stderr) << "usage: zelk_bench [--rows REGEX]\n";
+        return 2;
+    }
     QTemporaryDir folder;
     if (!folder.isValid() || !prepareProgramFolder(folder.path())) {
         QTextStream(stderr) << "zelk_bench: cannot prepare a program folder\n";
         return 1;
     }
     ResultTable table;
+    table.setFilter(&filter);
     Measurements(folder.path(), table).run();
     CommandScenarios(folder.path(), table).run();
     SearchScenarios(folder.path(), table).run();

@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Builds zelk in Release and runs the benchmark, which prints one table.
+# Builds zelk in Release and runs the benchmark, which prints its tables:
+# first the rows that run offscreen, then the desktop rows, which start
+# zelk, geany and kwrite as processes on one Xvfb display with openbox.
 # The numbers mean something only in a Release build: do not run it from a
-# Debug build folder.
+# Debug build folder. --rows REGEX runs only the rows whose name matches.
 set -euo pipefail
-here="$(dirname "$0")"
-"$here/build.sh"
+here="$(cd "$(dirname "$0")" && pwd)"
+bench="$here/../build/bench"
 # The preview's browser engine will not start as root with its sandbox on.
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-exec "$here/../build/bench/zelk_bench" "$@"
+
+if [ "${1:-}" = --on-desktop ]; then
+    # Inside the display: a window manager first, as a user's desktop has.
+    shift
+    openbox --sm-disable &
+    wm=$!
+    trap 'kill "$wm"' EXIT
+    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+    # Every group of desktop rows runs here, one after the other.
+    "$bench/zelk_deskbench" "$@"
+    exit
+fi
+
+"$here/build.sh"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bench/zelk_bench" "$@"
+# One private session bus, as a desktop has, so that kwrite finds no other.
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" --on-desktop "$@"

@@ -18,6 +18,9 @@ packages=(
     # clipboard owners that never hand their text over, for the paste tests and the bench
     python3-xlib
     ibus ibus-mozc dbus-daemon
+    # the bench's desktop rows: the peers it types into beside zelk, and
+    # real key events (XTEST) and the windows' changes (XDamage) on X
+    geany kwrite libx11-dev libxtst-dev libxdamage-dev
 )
 
 missing=()
