@@ -3,6 +3,7 @@
 #include "AppDir.h"
 #include "AppError.h"
 #include "Browser.h"
+#include "BrowserPane.h"
 #include "BusyCursor.h"
 #include "Clipboard.h"
 #include "CommandGuard.h"
@@ -74,7 +75,8 @@ QIcon iconFromImage(const QString &path)
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
     , Toolbar1(new QToolBar(this))
-    , WebBrowser1(new Browser(this))
+    , m_previewPane(new BrowserPane(this))
+    , WebBrowser1(m_previewPane->browser())
     , Command1(createPictureButton(QStringLiteral(":/icons/back.xpm"), QStringLiteral("戻る")))
     , Command2(createPictureButton(QStringLiteral(":/icons/current.xpm"),
                                    QStringLiteral("現在のファイルを表示")))
@@ -94,7 +96,7 @@ Form1::Form1(QWidget *parent)
     WebBrowser1->setPage(new PreviewPage(WebBrowser1));
     createToolbar();
     createRecentFilesMenu();
-    placeInTwips(WebBrowser1, 0, 420, 2235, 1785);
+    placeInTwips(m_previewPane->place(), 0, 420, 2235, 1785);
     placeInTwips(Command3, 330, 2280, 405, 495);
     placeInTwips(Command2, 810, 2280, 585, 555);
     placeInTwips(Command1, 1500, 2310, 405, 495);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Browser;
+class BrowserPane;
 class Document;
 class LivePreviewWindow;
 class QMenu;
@@ -88,6 +89,11 @@ public:
     void Command4_Click();
 
     QToolBar *Toolbar1;
+
+private:
+    BrowserPane *m_previewPane;
+
+public:
     Browser *WebBrowser1;
     QPushButton *Command1;
     QPushButton *Command2;

@@ -42,6 +42,19 @@ QUrl Browser::fileUrlOf(const QUrl &url)
     return file;
 }
 
+QWindow *Browser::createWindow()
+{
+    create();
+    return windowHandle();
+}
+
+void Browser::takeDrag(QEvent *drag)
+{
+    // Straight to the handlers: Qt would hand the drag on to the widget that
+    // took it first, the one holding the place.
+    QWebEngineView::event(drag);
+}
+
 void Browser::Navigate(const QString &target)
 {
     navigateTo(urlFor(target));

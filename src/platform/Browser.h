@@ -28,6 +28,13 @@ public:
 
     static QUrl urlFor(const QString &target);
 
+    // Makes its window now, as showing it would: winId() would make every
+    // other widget of the parent a window too.
+    QWindow *createWindow();
+    // A drag over its place that the widget holding the place was given:
+    // handled here as if it had come here.
+    void takeDrag(QEvent *drag);
+
 signals:
     // A drop that carries files (a file manager's): they are to be opened
     // as documents, which the engine itself would not do.
