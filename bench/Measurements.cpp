@@ -208,7 +208,7 @@ void Measurements::run()
     if (m_table.wants(keys))
         keyPresses(m_page1, { kKeyGoalMs, kKeyGoalMs, kKeyGoalMs });
     const double keyEnd10
-        = m_table.wants(keys) || longLines ? keyPresses(m_page10, { 2, 0, 0 }) : 0;
+        = m_table.wants(keys) || longLines ? keyPresses(m_page10, { 2, 2, 2 }) : 0;
     m_form.reset();
     if (longLines) {
         longLine(m_page1, kLoadGoalMs1, kKeyGoalMs, kLongLineRuns1);
@@ -543,23 +543,18 @@ double Measurements::keyPresses(const Page &page, const std::array<double, 3> &g
         const KeyResult result = keyPressesAt(peer, i == 0 ? 0 : i == 1 ? length / 2 : length);
         const double goal = goalsMs[i];
         m_table.add({ u"key press + coloring + paint, caret at "_qs + places[i], page.label,
-                      timing(result.ours), goal > 0 ? u"<= %1 ms"_qs.arg(goal) : u"-"_qs,
-                      timing(result.peer), ratio(result.ours, result.peer),
-                      goal > 0 ? verdict(result.ours.median() <= goal) : u"info"_qs });
+                      timing(result.ours), u"<= %1 ms"_qs.arg(goal), timing(result.peer),
+                      ratio(result.ours, result.peer), verdict(result.ours.median() <= goal) });
         endMedian = result.ours.median();
         ownWork << u"%1 %2"_qs.arg(places[i],
                                    milliseconds(result.ours.median() - result.peer.median()));
-        missedByTheWidget |= goal > 0 && result.ours.median() > goal
+        missedByTheWidget |= result.ours.median() > goal
             && result.ours.median() <= result.peer.median() * kSameAsPeer;
     }
     m_table.addNote(u"peer: a plain QsciScintilla with the same text and caret; ours - peer: "_qs
                     + ownWork.join(u", "));
     if (missedByTheWidget)
-        m_table.addNote(
-            u"missed by the widget itself (the plain one takes as long); profiled: QScintilla's "
-            "accessibility counts characters from the start of the text on each insertion "
-            "and on each paint (SCN_UPDATEUI), and near the start painting the viewport "
-            "(line layout, text shaping) is most of the time"_qs);
+        m_table.addNote(u"missed by the widget itself: the plain one takes as long"_qs);
     return endMedian;
 }
 
