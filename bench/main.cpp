@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "ChildScenarios.h"
 #include "CommandScenarios.h"
+#include "LiveScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "RecoveryScenarios.h"
@@ -59,10 +60,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     ResultTable table;
-    Measurements(folder.path(), table).run();
-    CommandScenarios(folder.path(), table).run();
-    SearchScenarios(folder.path(), table).run();
-    RecoveryScenarios(folder.path(), table).run();
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String(LiveScenarios::kArgument)) {
+        LiveScenarios(folder.path(), table).run();
+    } else {
+        Measurements(folder.path(), table).run();
+        CommandScenarios(folder.path(), table).run();
+        SearchScenarios(folder.path(), table).run();
+        RecoveryScenarios(folder.path(), table).run();
+    }
     QTextStream out(stdout);
     table.print(out);
     return 0;
