@@ -1,5 +1,6 @@
 #include "LiveScenarios.h"
 
+#include "Browser.h"
 #include "Cells.h"
 #include "ChildProcess.h"
 #include "Form1.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
 #include <functional>
@@ -45,7 +47,7 @@ constexpr int kMemoryTimeoutMs = 1'800'000;
 
 // A box the page's last element puts over its top left corner: it shows
 // only once the whole page is parsed, laid out and painted. A refresh
-// changes its colour's first digit, f (magenta) or 0 (blue).
+// changes its color's first digit, f (magenta) or 0 (blue).
 const QString kMarker = u"<div style=\"position:fixed;left:0;top:0;width:48px;height:48px;"
                         "background:#f0f\"></div>\r\n"_qs;
 constexpr QRgb kMarkerColors[2] = { qRgb(0xff, 0, 0xff), qRgb(0, 0, 0xff) };
@@ -90,9 +92,9 @@ bool waitForRefresh(LivePreviewWindow &window, int timeoutMs)
     return done;
 }
 
-// The window as the user opens it, by its key, beside the main window, once
-// it has shown a change of the text.
-LivePreviewWindow &openWindow(Form1 &form, const std::function<void(const QString &)> &warn)
+// The window as the user opens it, by its key, beside the main window;
+// false when it shows no change of the text.
+bool openWindow(Form1 &form, const std::function<void(const QString &)> &warn)
 {
     form.activateWindow();
     if (!QTest::qWaitForWindowActive(&form))
@@ -103,19 +105,19 @@ LivePreviewWindow &openWindow(Form1 &form, const std::function<void(const QStrin
         qFatal("zelk_bench: Ctrl+Alt+P showed no live preview window");
     window->move(form.frameGeometry().right() + 20, 0);
     window->resize(800, 700);
-    form.RichTextBox1->setSelStart(form.RichTextBox1->TextLength());
-    QTest::keyClick(form.RichTextBox1, Qt::Key_A);
-    if (waitForRefresh(*window, kFirstRefreshTimeoutMs))
-        return *window;
-    warn(u"the first key after Ctrl+Alt+P was never shown (the foot: %1); a second key"_qs.arg(
-        window->footNote()));
-    QTest::keyClick(form.RichTextBox1, Qt::Key_A);
-    if (!waitForRefresh(*window, kPaintTimeoutMs))
-        qFatal("zelk_bench: the live preview window never showed the text");
-    return *window;
+    // A key that it must show, then a second where the first was lost.
+    for (int key = 0; key < 2; ++key) {
+        form.RichTextBox1->setSelStart(form.RichTextBox1->TextLength());
+        QTest::keyClick(form.RichTextBox1, Qt::Key_A);
+        if (waitForRefresh(*window, kFirstRefreshTimeoutMs))
+            return true;
+        warn(u"a key after Ctrl+Alt+P was never shown (the window's foot: %1)"_qs.arg(
+            window->footNote()));
+    }
+    return false;
 }
 
-// Types over the marker's digit: the next refresh shows the other colour.
+// Types over the marker's digit: the next refresh shows the other color.
 void typeMarkerColor(RichTextBox &editor, int digit, int color)
 {
     editor.setSelStart(digit);
@@ -179,7 +181,10 @@ void LiveScenarios::typing(const Page &page)
 {
     const auto form = Measurements::showMainWindow();
     RichTextBox &editor = *form->RichTextBox1;
+    QSignalSpy paneLoaded(form->WebBrowser1, &QWebEngineView::loadFinished);
     form->OpenAtStart(page.files[0]);
+    // The preview pane loads the opened file too; its work is no key's.
+    paneLoaded.wait(kFirstRefreshTimeoutMs);
     editor.setSelStart(editor.TextLength());
     PaintWatch watch(editor);
     Timings closed;
@@ -190,7 +195,8 @@ void LiveScenarios::typing(const Page &page)
         LivePreviewWindow *window = nullptr;
         QMetaObject::Connection counting;
         if (withWindow) {
-            window = &openWindow(*form, [this](const QString &text) { m_table.addWarning(text); });
+            openWindow(*form, [this](const QString &text) { m_table.addWarning(text); });
+            window = form->livePreviewWindow();
             counting
                 = QObject::connect(window, &LivePreviewWindow::refreshed, [&] { ++refreshes; });
             editor.setFocus();
@@ -211,17 +217,18 @@ void LiveScenarios::typing(const Page &page)
     }
     if (watch.missed())
         m_table.addWarning(u"a key typed beside the live preview window was not painted"_qs);
-    if (refreshes == 0)
-        m_table.addWarning(u"the live preview window did not refresh while keys were typed"_qs);
+    // Beside a window that never refreshes, typing costs less than it should.
     const double ratio = averageOf(open) / averageOf(closed);
     m_table.add({ u"typing at the end, live preview window open (average of keys 60 ms apart)"_qs,
                   page.label, timing(open), u"<= 1.1 x window closed"_qs, timing(closed),
-                  QString::number(ratio, 'f', 2), verdict(ratio <= kTypingRatio) });
+                  QString::number(ratio, 'f', 2),
+                  refreshes == 0 ? u"MISSED (no refresh)"_qs : verdict(ratio <= kTypingRatio) });
     m_table.addNote(
-        u"typing: the program's window under Xvfb, %1 keys a block, window closed and open "
-        "(Ctrl+Alt+P) in turn, %2 refreshes while typing; a key = QTest key, its paint, "
-        "the events it left; ratio of the averages"_qs.arg(QString::number(kKeysPerBlock),
-                                                           QString::number(refreshes)));
+        u"typing: the program's window, %1 keys a block, window closed and open (Ctrl+Alt+P) "
+        "in turn, %2 blocks, %3 refreshes shown while typing; a key = QTest key event, its "
+        "paint, the events it left; ratio of the averages"_qs.arg(QString::number(kKeysPerBlock),
+                                                                  QString::number(kTypingBlocks),
+                                                                  QString::number(refreshes)));
 }
 
 void LiveScenarios::refreshes(const Page &page, int runs)
@@ -273,7 +280,7 @@ void LiveScenarios::refreshes(const Page &page, int runs)
     Timings refresh;
     Timings lastKey;
     Timings signalAfterScreen;
-    // The window shows the first colour; the first run of each warms up.
+    // The window shows the first color; the first run of each warms up.
     for (int run = -1; run < runs; ++run) {
         const int color = (run + 2) % 2;
 
@@ -293,10 +300,13 @@ void LiveScenarios::refreshes(const Page &page, int runs)
         probe.watch(liveView, kMarkerCentre, kMarkerColors[color]);
         const auto key = ScreenProbe::Clock::now();
         typeMarkerColor(editor, digit, color);
-        const auto liveSeen = probe.waitUntilSeen(kPaintTimeoutMs);
-        if (!liveSeen || !QTest::qWaitFor([&] { return refreshed; }, kPaintTimeoutMs)) {
-            m_table.addWarning(
-                u"the live preview window never showed the %1 page's change"_qs.arg(page.label));
+        // Three times the engine's own time and more is no refresh to wait for.
+        const int liveTimeoutMs
+            = kFirstRefreshTimeoutMs + 3 * int(millisecondsBetween(loadStart, *floorSeen));
+        const auto liveSeen = probe.waitUntilSeen(liveTimeoutMs);
+        if (!liveSeen || !QTest::qWaitFor([&] { return refreshed; }, liveTimeoutMs)) {
+            m_table.addWarning(u"the live preview window never showed the %1 page's change "
+                               "(the window's foot: %2)"_qs.arg(page.label, window.footNote()));
             break;
         }
         QTest::qWait(kSettleMs);
@@ -357,7 +367,9 @@ int LiveScenarios::runMemory(const QString &path)
     const auto form = Measurements::showMainWindow();
     form->OpenAtStart(path);
     RichTextBox &editor = *form->RichTextBox1;
-    LivePreviewWindow &window = openWindow(*form, &ChildProcess::warn);
+    if (!openWindow(*form, &ChildProcess::warn))
+        return 1;
+    LivePreviewWindow &window = *form->livePreviewWindow();
     const int digit = markerDigit(editor.Text());
     const auto readMemory = [&](const QString &name, const QString &processesName) {
         QTest::qWait(kMemorySettleMs);

@@ -35,7 +35,7 @@ private:
     {
         QString label;
         QString text;
-        // The text as UTF-8 files, one for each of the marker's colours.
+        // The text as UTF-8 files, one for each of the marker's colors.
         QString files[2];
         qint64 utf8Bytes = 0;
     };
