@@ -274,12 +274,12 @@ private slots:
                 return;
             poll.stop();
             const QList<QAction *> actions = menu->actions();
-            for (QAction *action : actions.last(5)) {
+            for (QAction *action : actions.last(7)) {
                 labels << action->text();
                 enabled << action->isEnabled();
             }
             menu->close();
-            actions.at(actions.size() - 4)->trigger();
+            actions.at(actions.size() - 6)->trigger();
         });
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -287,8 +287,9 @@ private slots:
         QCoreApplication::sendEvent(box.viewport(), &event);
         QCOMPARE(labels,
                  (QStringList { QString(), u"検索(&F)..."_qs, u"置換(&H)..."_qs,
-                                u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs }));
-        QCOMPARE(enabled.last(4), (QList<bool> { true, true, false, false }));
+                                u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs, QString(),
+                                u"ライブ プレビュー(&L)"_qs }));
+        QCOMPARE(enabled.last(6), (QList<bool> { true, true, false, false, true, false }));
         QCOMPARE(found, 1);
     }
 };

@@ -234,7 +234,8 @@ private slots:
                                 u"切り取り(&T) (off)"_qs, u"コピー(&C) (off)"_qs,
                                 u"貼り付け(&P) (off)"_qs, u"削除(&D) (off)"_qs,
                                 u"すべて選択(&A) (off)"_qs, u"検索(&F)..."_qs, u"置換(&H)..."_qs,
-                                u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs }));
+                                u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs,
+                                u"ライブ プレビュー(&L)"_qs }));
 
         QTest::keyClicks(&box, u"<a>"_qs);
         chooseFromContextMenu(box, u"すべて選択(&A)"_qs);
@@ -246,7 +247,8 @@ private slots:
             (QStringList { u"元に戻す(&U)"_qs, u"やり直し(&R) (off)"_qs, u"切り取り(&T) (off)"_qs,
                            u"コピー(&C) (off)"_qs, u"貼り付け(&P)"_qs, u"削除(&D) (off)"_qs,
                            u"すべて選択(&A) (off)"_qs, u"検索(&F)..."_qs, u"置換(&H)..."_qs,
-                           u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs }));
+                           u"指定行へ移動(&G)..."_qs, u"最近使ったファイル(&M)"_qs,
+                           u"ライブ プレビュー(&L)"_qs }));
         QCOMPARE(box.Text(), u"<a>"_qs);
         QCOMPARE(ColoredForm::colors(*form), u"T.T"_qs);
     }

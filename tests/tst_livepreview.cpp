@@ -1,23 +1,29 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
+#include "Browser.h"
 #include "Cp932.h"
 #include "Document.h"
 #include "Form1.h"
+#include "HostilePages.h"
 #include "LivePreviewWindow.h"
 #include "ModalAnswers.h"
 #include "RichTextBox.h"
 #include "TestFiles.h"
 #include "WindowSteps.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
+#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <QWebEngineView>
 #include <csignal>
 
@@ -35,7 +41,9 @@ private:
     QTemporaryDir m_site;
     std::unique_ptr<Form1> m_form;
     QTcpServer m_tcp;
+    QUdpSocket m_udp;
     int m_connections = 0;
+    int m_datagrams = 0;
 
     RichTextBox &editor() const { return *m_form->RichTextBox1; }
     LivePreviewWindow &window() const { return *m_form->livePreviewWindow(); }
@@ -68,6 +76,32 @@ private:
         m_form->OpenAtStart(NativePath(path));
     }
 
+    void newDocument()
+    {
+        m_form->document().setModified(false);
+        m_form->document().startNew();
+    }
+
+    // What reached the listeners once the page's last tries have had time
+    // to arrive.
+    bool nothingReceived()
+    {
+        QTest::qWait(500);
+        return m_connections == 0 && m_datagrams == 0;
+    }
+
+    // A pixel of the page area as the X server shows it.
+    QColor shownPixel() const
+    {
+        QWidget *view = QWebEngineView::forPage(window().shownPage());
+        const QPoint at = view->mapTo(&window(), view->rect().center());
+        return window()
+            .screen()
+            ->grabWindow(window().winId(), at.x(), at.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
+    }
+
     QWidget *surface() const { return QWebEngineView::forPage(window().shownPage())->focusProxy(); }
 
 private slots:
@@ -91,10 +125,25 @@ private slots:
                 socket->deleteLater();
             }
         });
+        QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
+        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
+            while (m_udp.hasPendingDatagrams()) {
+                m_udp.receiveDatagram();
+                ++m_datagrams;
+            }
+        });
         m_form = start();
         QVERIFY(m_form);
         // Shortcuts reach an active window only.
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    void init()
+    {
+        if (!m_form->livePreviewWindow()) {
+            m_form->livePreviewCommand();
+            QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        }
     }
 
     void cleanupTestCase()
@@ -106,9 +155,11 @@ private slots:
 
     void ctrlAltPOpensAWindowThatFollowsTyping()
     {
-        QVERIFY(!m_form->livePreviewWindow());
+        window().close();
+        QVERIFY(!window().isVisible());
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         QTest::keySequence(&editor(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-        QVERIFY(m_form->livePreviewWindow());
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
         QCOMPARE(window().windowTitle(), u"プレビュー - 無題"_qs);
 
@@ -195,6 +246,257 @@ private slots:
                      " ?? document.body.innerText.slice(0, 22)"_qs),
             QVariant(name.endsWith(u".txt"_qs) ? u"<p id=\"new\">未保存</p><b>"_qs : u"未保存"_qs),
             kTimeout);
+    }
+    void refreshKeepsTheScrollAndNeverFlashes()
+    {
+        const QString page
+            = u"<body style=\"margin:0;width:6000px;height:6000px;background:%1\">"_qs;
+        newDocument();
+        setText(page.arg(u"rgb(255, 0, 0)"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(u"getComputedStyle(document.body).backgroundColor"_qs),
+                                  QVariant(u"rgb(255, 0, 0)"_qs), kTimeout);
+        evaluate(u"window.scrollTo(300, 2000)"_qs);
+        QCOMPARE(evaluate(u"[scrollX, scrollY].join()"_qs), QVariant(u"300,2000"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(shownPixel(), QColor(Qt::red), kTimeout);
+
+        QSignalSpy refreshed(&window(), &LivePreviewWindow::refreshed);
+        setText(page.arg(u"rgb(0, 255, 0)"_qs));
+        QSet<QRgb> seen;
+        QDeadlineTimer deadline(kTimeout);
+        while (refreshed.isEmpty() && !deadline.hasExpired()) {
+            seen.insert(shownPixel().rgb());
+            QTest::qWait(1);
+        }
+        QCOMPARE(refreshed.size(), 1);
+        // The new page is on screen as soon as it is said to be.
+        QCOMPARE(shownPixel(), QColor(Qt::green));
+        QCOMPARE(evaluate(u"[scrollX, scrollY].join()"_qs), QVariant(u"300,2000"_qs));
+        seen.remove(QColor(Qt::red).rgb());
+        seen.remove(QColor(Qt::green).rgb());
+        QStringList others;
+        for (const QRgb color : std::as_const(seen))
+            others << QColor(color).name();
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(u' ')));
+    }
+
+    void scriptMessagesAndDialogsGoToTheFoot()
+    {
+        QVERIFY(writeFile(m_programDir.filePath(u"ext.js"_qs), "// outside\nundefinedCall();\n"));
+        newDocument();
+        ModalAnswers none({});
+        setText(u"<!DOCTYPE html><title>m</title>\n"
+                "<script src=\"ext.js\"></script>\n"
+                "<script>\n"
+                "console.warn('careful'); console.log('said');\n"
+                "document.title = confirm('sure?') + ':' + prompt('name?');\n"
+                "alert('hello');\n"
+                "missing();\n"
+                "</script>\n"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"false:null"_qs, kTimeout);
+        QCOMPARE(
+            window().messages(),
+            (QStringList {
+                u"7 行目: Uncaught ReferenceError: missing is not defined"_qs, u"alert: hello"_qs,
+                u"prompt: name?"_qs, u"confirm: sure?"_qs, u"4 行目: careful"_qs,
+                u"ext.js の 2 行目: Uncaught ReferenceError: undefinedCall is not defined"_qs }));
+        QCOMPARE(none.seen, QStringList());
+
+        // Only an inline script's line is the editor's.
+        auto *list = window().findChild<QListWidget *>();
+        QVERIFY(list);
+        QSignalSpy activated(&window(), &LivePreviewWindow::lineActivated);
+        const auto doubleClick = [list](int row) {
+            list->scrollToItem(list->item(row));
+            const QPoint at = list->visualItemRect(list->item(row)).center();
+            // A double-click's second press, as a person makes it.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            // So that the next click starts a click of its own.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        };
+        doubleClick(list->count() - 1);
+        QCOMPARE(activated.size(), 0);
+        doubleClick(0);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(editor().caretLine(), 7);
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(QApplication::focusWidget(), &editor());
+    }
+
+    void linksShowFilesAndTheWebIsRefused()
+    {
+        QVERIFY(
+            writeFile(m_programDir.filePath(u"other.html"_qs), "<title>other</title><p>other</p>"));
+        newDocument();
+        setText(
+            u"<title>live</title><body style=\"margin:0\">"
+            "<a href=\"other.html\" style=\"display:block;height:100px\">file</a>"
+            "<a href=\"http://127.0.0.1:%1/\" style=\"display:block;height:100px\">web</a>"_qs.arg(
+                m_tcp.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"live"_qs, kTimeout);
+        const QUrl live = window().shownPage()->url();
+
+        QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(10, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(window().footNote().startsWith(u"Web 上のアドレスは開きません"_qs),
+                                 kTimeout);
+        QVERIFY(nothingReceived());
+        QCOMPARE(window().shownPage()->url(), live);
+
+        const auto followFileLink = [&] {
+            QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(10, 10));
+            return QTest::qWaitFor([&] { return window().shownPage()->title() == u"other"; },
+                                   kTimeout);
+        };
+        QVERIFY(followFileLink());
+        QVERIFY(window().footNote().contains(m_programDir.filePath(u"other.html"_qs)));
+        // Typing goes on without taking the file away.
+        QSignalSpy refreshed(&window(), &LivePreviewWindow::refreshed);
+        editor().setSelStart(editor().TextLength());
+        QTest::keyClicks(&editor(), u"<p>more"_qs);
+        QTest::qWait(1500);
+        QCOMPARE(window().shownPage()->title(), u"other"_qs);
+
+        window().activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window(), kTimeout);
+        QTest::keyClick(&window(), Qt::Key_F5);
+        QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"live"_qs, kTimeout);
+        QCOMPARE(evaluate(u"document.body.lastChild.textContent"_qs), QVariant(u"more"_qs));
+        QCOMPARE(window().footNote(), QString());
+
+        QVERIFY(followFileLink());
+        auto *back = window().findChild<QPushButton *>();
+        QVERIFY(back);
+        QCOMPARE(back->text(), u"編集中の文書に戻る(&B)"_qs);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"live"_qs, kTimeout);
+    }
+
+    void aHangingOrCrashedPageGivesWayToTheNextChange()
+    {
+        newDocument();
+        const QString text = u"<p id=\"t\">%1</p>"_qs;
+        setText(text.arg(u"before"_qs));
+        const QString shown = u"document.getElementById('t')?.textContent"_qs;
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown), QVariant(u"before"_qs), kTimeout);
+
+        QSignalSpy refreshed(&window(), &LivePreviewWindow::refreshed);
+        setText(text.arg(u"hung"_qs) + u"<script>for (;;) {}</script>"_qs);
+        // A change while the hung page loads: it waits for that page, then
+        // shows in a fresh one. The editor takes keys all the while (these
+        // waits run its event loop).
+        QTest::qWait(1000);
+        setText(text.arg(u"after"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(window().footNote().contains(u"ページが応答しません"_qs),
+                                 kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown), QVariant(u"after"_qs), kTimeout);
+        QCOMPARE(refreshed.size(), 1);
+
+        QVERIFY(::kill(pid_t(window().shownPage()->renderProcessPid()), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window().footNote().contains(u"異常終了"_qs), kTimeout);
+        setText(text.arg(u"again"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown), QVariant(u"again"_qs), kTimeout);
+    }
+
+    void hostileTextGetsNothingOut_data()
+    {
+        QTest::addColumn<int>("table");
+        QTest::newRow("reading local files") << 0;
+        QTest::newRow("reaching the network") << 1;
+        QTest::newRow("navigating by itself") << 2;
+    }
+
+    // Every row of the pane's tables at once, each in a block of its own
+    // whose done() and leak() report under its name.
+    void hostileTextGetsNothingOut()
+    {
+        QFETCH(int, table);
+        const QList<HostilePages::Row> &rows = table == 0 ? HostilePages::readingRows()
+            : table == 1                                  ? HostilePages::networkRows()
+                                                          : HostilePages::navigationRows();
+        QTemporaryDir site;
+        QVERIFY(HostilePages::writeSite(site.path()));
+        const QString path = site.filePath(u"pages/hostile.html"_qs);
+        QVERIFY(writeFile(path, "<p>saved</p>"));
+        openFile(path);
+
+        QString script
+            = u"const results = {}; const report = (name, what) => {"
+              " results[name] = String(what);"
+              " if (Object.keys(results).length === %1) done(JSON.stringify(results)); };\n"_qs.arg(
+                  rows.size());
+        QString head;
+        for (const HostilePages::Row &row : rows) {
+            script += table == 2
+                ? u"after(0, () => { %2 });\n"_qs.arg(row.script)
+                : u"{ const done = what => report(\"%1\", what);"
+                  " const leak = what => { send(String(what)); report(\"%1\", what); };\n"
+                  "%2\n}\n"_qs.arg(QString::fromLatin1(row.name), row.script);
+            head += row.head;
+        }
+        if (table == 2)
+            script += u"after(5000, () => done('stayed'));"_qs;
+        m_connections = 0;
+        m_datagrams = 0;
+        setText(QString::fromUtf8(
+            HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort(), head)));
+        QTRY_VERIFY_WITH_TIMEOUT(window().shownPage()->title().startsWith(u"done:"_qs), kTimeout);
+        const QString title = window().shownPage()->title();
+        QVERIFY2(!title.contains(u"SECRET"_qs) && !title.contains(u"passwd"_qs), qPrintable(title));
+        QVERIFY2(
+            nothingReceived(),
+            qPrintable(u"%1 connections, %2 datagrams"_qs.arg(m_connections).arg(m_datagrams)));
+        QCOMPARE(Browser::fileUrlOf(window().shownPage()->url()), QUrl::fromLocalFile(path));
+        if (table == 2)
+            QCOMPARE(title, u"done:stayed"_qs);
+    }
+
+    void placeIsKeptAndTheWindowGoesWithZelk()
+    {
+        const auto openFromMenu = [](Form1 &form) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                poll.stop();
+                QAction *live = menu->actions().last();
+                menu->close();
+                QCOMPARE(live->text(), u"ライブ プレビュー(&L)"_qs);
+                live->trigger();
+            });
+            poll.start(5);
+            QWidget *viewport = form.RichTextBox1->viewport();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    viewport->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(viewport, &event);
+            return form.livePreviewWindow()
+                && QTest::qWaitForWindowExposed(form.livePreviewWindow());
+        };
+        const QRect place(120, 140, 500, 400);
+        {
+            auto form = start();
+            QVERIFY(openFromMenu(*form));
+            form->livePreviewWindow()->setGeometry(place);
+            QTRY_COMPARE_WITH_TIMEOUT(form->livePreviewWindow()->geometry(), place, kTimeout);
+            QVERIFY(form->close());
+            QVERIFY(!form->livePreviewWindow()->isVisible());
+        }
+        {
+            auto form = start();
+            QVERIFY(openFromMenu(*form));
+            QCOMPARE(form->livePreviewWindow()->geometry(), place);
+            form->livePreviewWindow()->move(40000, 40000);
+            QTRY_COMPARE_WITH_TIMEOUT(form->livePreviewWindow()->pos(), QPoint(40000, 40000),
+                                      kTimeout);
+            QVERIFY(form->close());
+        }
+        auto form = start();
+        QVERIFY(openFromMenu(*form));
+        const QRect screen = form->livePreviewWindow()->screen()->availableGeometry();
+        QVERIFY2(screen.contains(form->livePreviewWindow()->frameGeometry().topLeft()),
+                 qPrintable(u"%1,%2"_qs.arg(form->livePreviewWindow()->x())
+                                .arg(form->livePreviewWindow()->y())));
+        QCOMPARE(form->livePreviewWindow()->size(), place.size());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ApplicationSetup.h"
 #include "Browser.h"
 #include "Form1.h"
+#include "HostilePages.h"
 #include "ModalAnswers.h"
 #include "RichTextBox.h"
 #include "TestFiles.h"
@@ -17,33 +18,6 @@
 #include <QUdpSocket>
 
 using namespace WindowSteps;
-
-namespace {
-
-const QByteArray kSecret = "root:x:0:0:SECRET-LINE";
-
-// A page whose script tries one thing and ends by reporting what it got in
-// its title; leak() also tries to send it to the listener.
-QByteArray hostilePage(const QString &script, quint16 port, quint16 udpPort,
-                       const QString &head = QString())
-{
-    return QStringLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>start</title>%4</head>"
-               "<body><a id=\"link\" href=\"other.html\">other</a>"
-               "<form id=\"form\" action=\"other.html\"><input name=\"q\" value=\"x\"></form>"
-               "<script>const PORT = %1, UPORT = %2;"
-               "const send = what => { try { new WebSocket('ws://127.0.0.1:' + PORT + '/?'"
-               " + encodeURIComponent(what)); } catch (e) {} };"
-               "const done = what => { document.title = 'done:' + what; };"
-               "const leak = what => { send(String(what)); done(what); };"
-               "const after = (ms, then) => setTimeout(then, ms);\n%3</script></body></html>")
-        .arg(port)
-        .arg(udpPort)
-        .arg(script, head)
-        .toUtf8();
-}
-
-} // namespace
 
 class TestPreviewSafety : public QObject
 {
@@ -108,82 +82,20 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZELK_RESOURCES "/zelk.ini"),
                             m_programDir->filePath(u"zelk.ini"_qs)));
         AppDir::setOverride(m_programDir->path());
-        for (const char *folder : { "pages", "css", "img", "js", "frames", "fonts", "secret" })
-            QVERIFY(QDir(m_site->path()).mkdir(QString::fromLatin1(folder)));
-        QVERIFY(writeFile(site(u"secret/passwd"_qs), kSecret + '\n'));
-        QVERIFY(writeFile(site(u"secret/data.json"_qs), "{ \"line\": \"" + kSecret + "\" }"));
-        // Files that parse as a style sheet and as a script, under other names.
-        QVERIFY(writeFile(site(u"secret/notes.txt"_qs), "p { content: \"" + kSecret + "\" }"));
-        QVERIFY(writeFile(site(u"secret/config.txt"_qs), "window.leaked = '" + kSecret + "';"));
-        // Without a doctype a page takes a style sheet whatever its type.
-        QVERIFY(writeFile(site(u"pages/quirks.html"_qs),
-                          "<html><head><link rel=\"stylesheet\" href=\"../secret/notes.txt\">"
-                          "</head><body><script>window.onload = () => { let t = 'none';"
-                          " try { t = [...document.styleSheets[0].cssRules]"
-                          ".map(r => r.cssText).join(); } catch (e) { t = 'refused'; }"
-                          " parent.postMessage(t || 'refused', '*'); };</script></body></html>"));
-        QVERIFY(writeFile(site(u"pages/other.html"_qs), "<title>other</title><p>other</p>"));
+        QVERIFY(HostilePages::writeSite(m_site->path()));
         m_connections = 0;
         m_datagrams = 0;
     }
 
     void cleanup() { AppDir::setOverride({}); }
 
-    void aPageReadsNoLocalFile_data()
-    {
-        QTest::addColumn<QString>("script");
-
-        QTest::newRow("fetch") << u"fetch('../secret/passwd').then(r => r.text())"
-                                  ".then(leak, () => done('refused'));"_qs;
-        QTest::newRow("fetch of a file URL")
-            << u"fetch('file://' + location.pathname.replace('pages/hostile.html',"
-               " 'secret/passwd')).then(r => r.text()).then(leak, () => done('refused'));"_qs;
-        QTest::newRow("fetch of a folder") << u"fetch('../secret/').then(r => r.text())"
-                                              ".then(leak, () => done('refused'));"_qs;
-        QTest::newRow("synchronous XMLHttpRequest")
-            << u"try { const x = new XMLHttpRequest(); x.open('GET', '../secret/passwd', false);"
-               " x.send(); leak(x.responseText); } catch (e) { done('refused'); }"_qs;
-        QTest::newRow("asynchronous XMLHttpRequest")
-            << u"const x = new XMLHttpRequest(); x.open('GET', '../secret/passwd');"
-               " x.onload = () => leak(x.responseText); x.onerror = () => done('refused');"
-               " x.send();"_qs;
-        QTest::newRow("an iframe's contents")
-            << u"const f = document.createElement('iframe'); f.src = '../secret/passwd';"
-               " f.onload = () => { try { leak(f.contentDocument.body.innerText); }"
-               " catch (e) { done('refused'); } }; document.body.appendChild(f);"_qs;
-        QTest::newRow("a frame's window by index")
-            << u"const f = document.createElement('iframe'); f.src = '../secret/passwd';"
-               " f.onload = () => { try { leak(window[0].document.documentElement.outerHTML); }"
-               " catch (e) { done('refused'); } }; document.body.appendChild(f);"_qs;
-        QTest::newRow("a window's contents")
-            << u"const w = window.open('../secret/passwd'); after(1000, () => {"
-               " try { leak(w.document.body.innerText); } catch (e) { done('refused'); } });"_qs;
-        QTest::newRow("a JSON module")
-            << u"import('../secret/data.json', { assert: { type: 'json' } })"
-               ".then(m => leak(JSON.stringify(m.default)), () => done('refused'));"_qs;
-        QTest::newRow("a CSS module")
-            << u"import('../secret/passwd', { assert: { type: 'css' } })"
-               ".then(m => leak([...m.default.cssRules].map(r => r.cssText).join()),"
-               " () => done('refused'));"_qs;
-        QTest::newRow("a module script")
-            << u"import('../secret/passwd').then(() => leak('ran'), () => done('refused'));"_qs;
-        QTest::newRow("a style sheet's rules")
-            << u"window.onmessage = e => leak(e.data); const f = document.createElement('iframe');"
-               " f.src = 'quirks.html'; document.body.appendChild(f);"_qs;
-        QTest::newRow("a script's globals")
-            << u"const s = document.createElement('script'); s.src = '../secret/config.txt';"
-               " s.onload = () => leak(window.leaked); s.onerror = () => done('refused');"
-               " document.head.appendChild(s);"_qs;
-        QTest::newRow("a worker") << u"try { const w = new Worker('../secret/passwd');"
-                                     " w.onerror = () => done('refused'); }"
-                                     " catch (e) { done('refused'); }"_qs;
-    }
+    void aPageReadsNoLocalFile_data() { HostilePages::addRows(HostilePages::readingRows()); }
 
     void aPageReadsNoLocalFile()
     {
         QFETCH(QString, script);
         QVERIFY(writeFile(site(u"pages/hostile.html"_qs),
-                          hostilePage(script, m_tcp.serverPort(), m_udp.localPort())));
+                          HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort())));
         auto form = start();
         QVERIFY(showAndWait(*form, site(u"pages/hostile.html"_qs)));
         const QString title = form->WebBrowser1->title();
@@ -193,56 +105,13 @@ private slots:
         QVERIFY(nothingReceived());
     }
 
-    void aPageReachesNoNetworkAddress_data()
-    {
-        QTest::addColumn<QString>("script");
-
-        QTest::newRow("WebSocket") << u"const s = new WebSocket('ws://127.0.0.1:' + PORT);"
-                                      " s.onclose = () => done('closed');"_qs;
-        QTest::newRow("fetch") << u"fetch('http://127.0.0.1:' + PORT + '/f')"
-                                  ".then(() => done('sent'), () => done('refused'));"_qs;
-        QTest::newRow("fetch by name") << u"fetch('http://localhost:' + PORT + '/f')"
-                                          ".then(() => done('sent'), () => done('refused'));"_qs;
-        QTest::newRow("XMLHttpRequest")
-            << u"const x = new XMLHttpRequest(); x.open('POST', 'http://127.0.0.1:' + PORT);"
-               " x.onloadend = () => done('ended'); x.send('leak');"_qs;
-        QTest::newRow("image") << u"const i = new Image(); i.onerror = () => done('refused');"
-                                  " i.onload = () => done('sent');"
-                                  " i.src = 'http://127.0.0.1:' + PORT + '/i.png';"_qs;
-        QTest::newRow("form")
-            << u"const f = document.getElementById('form');"
-               " f.action = 'http://127.0.0.1:' + PORT + '/form'; f.method = 'post';"
-               " f.submit(); after(3000, () => done('submitted'));"_qs;
-        QTest::newRow("navigation") << u"location.href = 'http://127.0.0.1:' + PORT + '/nav';"
-                                       " after(3000, () => done('stayed'));"_qs;
-        QTest::newRow("window.open") << u"window.open('http://127.0.0.1:' + PORT + '/w');"
-                                        " after(3000, () => done('opened'));"_qs;
-        QTest::newRow("prefetch")
-            << u"for (const rel of ['prefetch', 'preconnect', 'dns-prefetch', 'preload']) {"
-               " const l = document.createElement('link'); l.rel = rel; l.as = 'fetch';"
-               " l.href = 'http://127.0.0.1:' + PORT + '/' + rel; document.head.appendChild(l); }"
-               " after(3000, () => done('linked'));"_qs;
-        QTest::newRow("sendBeacon")
-            << u"navigator.sendBeacon('http://127.0.0.1:' + PORT + '/b', 'leak');"
-               " after(3000, () => done('beaconed'));"_qs;
-        QTest::newRow("a ping") << u"const a = document.getElementById('link');"
-                                   " a.ping = 'http://127.0.0.1:' + PORT + '/ping'; a.click();"
-                                   " after(3000, () => done('pinged'));"_qs;
-        QTest::newRow("WebRTC STUN and TURN")
-            << u"for (const urls of ['stun:127.0.0.1:' + UPORT,"
-               " 'turn:127.0.0.1:' + UPORT + '?transport=udp',"
-               " 'turn:127.0.0.1:' + PORT + '?transport=tcp']) {"
-               " const pc = new RTCPeerConnection({ iceServers: [{ urls, username: 'u',"
-               " credential: 'c' }] }); pc.createDataChannel('d');"
-               " pc.createOffer().then(o => pc.setLocalDescription(o)); }"
-               " after(4000, () => done('gathered'));"_qs;
-    }
+    void aPageReachesNoNetworkAddress_data() { HostilePages::addRows(HostilePages::networkRows()); }
 
     void aPageReachesNoNetworkAddress()
     {
         QFETCH(QString, script);
         QVERIFY(writeFile(site(u"pages/hostile.html"_qs),
-                          hostilePage(script, m_tcp.serverPort(), m_udp.localPort())));
+                          HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort())));
         auto form = start();
         QVERIFY(showAndWait(*form, site(u"pages/hostile.html"_qs)));
         QVERIFY2(
@@ -254,23 +123,7 @@ private slots:
 
     void aScriptCannotNavigateThePreview_data()
     {
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("head");
-
-        QTest::newRow("location") << u"location.href = 'other.html';"_qs << QString();
-        QTest::newRow("location.replace")
-            << u"location.replace('../secret/passwd');"_qs << QString();
-        QTest::newRow("history") << u"history.back();"_qs << QString();
-        QTest::newRow("history.pushState")
-            << u"try { history.pushState(null, '', '../secret/passwd'); } catch (e) {}"_qs
-            << QString();
-        QTest::newRow("timed refresh")
-            << QString() << u"<meta http-equiv=\"refresh\" content=\"0; url=other.html\">"_qs;
-        QTest::newRow("click() on a link")
-            << u"document.getElementById('link').click();"_qs << QString();
-        QTest::newRow("form submit")
-            << u"document.getElementById('form').submit();"_qs << QString();
-        QTest::newRow("a folder") << u"location.href = '../secret/';"_qs << QString();
+        HostilePages::addRows(HostilePages::navigationRows());
     }
 
     void aScriptCannotNavigateThePreview()
@@ -279,9 +132,9 @@ private slots:
         QFETCH(QString, head);
         const QString hostile = site(u"pages/hostile.html"_qs);
         QVERIFY(writeFile(hostile,
-                          hostilePage(u"after(0, () => { %1 });"
-                                      " after(5000, () => done('stayed'));"_qs.arg(script),
-                                      m_tcp.serverPort(), m_udp.localPort(), head)));
+                          HostilePages::page(u"after(0, () => { %1 });"
+                                             " after(5000, () => done('stayed'));"_qs.arg(script),
+                                             m_tcp.serverPort(), m_udp.localPort(), head)));
         auto form = start();
         // A page before it in the history, for history.back().
         form->WebBrowser1->Navigate(site(u"pages/other.html"_qs));
@@ -378,7 +231,7 @@ private slots:
         const QString page = site(u"pages/asks.html"_qs);
         QVERIFY(writeFile(
             page,
-            hostilePage(
+            HostilePages::page(
                 u"const answer = p => Promise.race([p.then(v => String(v),"
                 " () => 'refused'), new Promise(r => setTimeout(() => r('pending'), 3000))]);"
                 "Promise.all([answer(Notification.requestPermission()),"

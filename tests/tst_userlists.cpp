@@ -21,6 +21,7 @@ private slots:
     void addKeepsNewestFirstWithoutRepeatsUpToTheLimit();
     void clearEmptiesOnlyItsList();
     void keepsCharactersCodePage932Lacks();
+    void valuesAndListsKeepEachOther();
     void unusableFileReadsEmptyAndIsNoError_data();
     void unusableFileReadsEmptyAndIsNoError();
     void twoProcessesLoseNoneOfEachOthersEntries();
@@ -89,6 +90,23 @@ void UserListsTest::keepsCharactersCodePage932Lacks()
     UserLists::add(u"recentFiles"_qs, path, 10);
     QCOMPARE(UserLists::read(u"recentFiles"_qs), QStringList { path });
     QVERIFY(readFile(UserLists::filePath()).contains(path.toUtf8()));
+}
+
+// A window's place is kept in the same file: setting it leaves the lists as
+// they were, and a list's change leaves it.
+void UserListsTest::valuesAndListsKeepEachOther()
+{
+    UserLists::add(u"recentFiles"_qs, u"/a.html"_qs, 10);
+    UserLists::setValue(u"livePreviewGeometry"_qs, u"AdnQywADAAA="_qs);
+    UserLists::add(u"searchHistory"_qs, u"<p>"_qs, 10);
+    UserLists::setValue(u"other"_qs, u"プレビュー"_qs);
+    QCOMPARE(UserLists::value(u"livePreviewGeometry"_qs), u"AdnQywADAAA="_qs);
+    QCOMPARE(UserLists::value(u"other"_qs), u"プレビュー"_qs);
+    QCOMPARE(UserLists::read(u"recentFiles"_qs), QStringList { u"/a.html"_qs });
+    QCOMPARE(UserLists::read(u"searchHistory"_qs), QStringList { u"<p>"_qs });
+    // A name that holds a list has no value, and the other way round.
+    QCOMPARE(UserLists::value(u"recentFiles"_qs), QString());
+    QCOMPARE(UserLists::read(u"other"_qs), QStringList());
 }
 
 void UserListsTest::unusableFileReadsEmptyAndIsNoError_data()

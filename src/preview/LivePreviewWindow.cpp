@@ -20,9 +20,13 @@ namespace {
 
 constexpr int kPauseMs = 300;
 constexpr int kLongestWaitMs = 1000;
-// Far above what a 10 MB page takes to load and paint: a page that has not
-// by then runs a script that does not end.
-constexpr int kLoadBoundMs = 5000;
+// A loading page's renderer answers a question between its tasks, however
+// long the whole load takes (a 10 MB page with many images takes a minute);
+// one that has not answered for this long runs a script that does not end.
+constexpr int kProbeMs = 1000;
+constexpr int kHungAfterMs = 8000;
+// A page that has loaded but is not drawn by then is shown as it is.
+constexpr int kPaintWaitMs = 2000;
 constexpr int kPaintPollMs = 8;
 constexpr int kMaxMessages = 100;
 constexpr int kShownMessageRows = 5;
@@ -74,29 +78,24 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
     layout->addLayout(row);
     layout->addWidget(m_list);
 
-    // Both pages are on screen, the shown one on top, so that the one under
-    // it lays out and paints before it is raised.
+    // The shown page is on top; the one under it is on screen only while it
+    // loads the next refresh, so that it lays out and paints before it is raised.
     m_stack->setStackingMode(QStackedLayout::StackAll);
     for (int slot = 0; slot < 2; ++slot) {
         m_stack->addWidget(m_views[slot]);
         freshPage(slot);
     }
     m_stack->setCurrentWidget(m_views[m_shown]);
+    setUnder(1 - m_shown, false);
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kLongestWaitMs);
-    m_bound.setSingleShot(true);
-    m_bound.setInterval(kLoadBoundMs);
+    m_probe.setInterval(kProbeMs);
     connect(&m_pause, &QTimer::timeout, this, &LivePreviewWindow::refreshWhenFree);
     connect(&m_deadline, &QTimer::timeout, this, &LivePreviewWindow::refreshWhenFree);
-    connect(&m_bound, &QTimer::timeout, this, [this] {
-        const int pending = 1 - m_shown;
-        abandonRefresh(QStringLiteral("ページが時間内に表示されません (終わらないスクリプトが"
-                                      "あるようです)。次の変更は新しいページで表示します。"));
-        freshPage(pending);
-    });
+    connect(&m_probe, &QTimer::timeout, this, &LivePreviewWindow::probePending);
 
     showDocument({});
 }
@@ -112,18 +111,14 @@ LivePreviewWindow::~LivePreviewWindow()
 
 void LivePreviewWindow::showDocument(const NativePath &path)
 {
-    QString file;
-    if (path.isEmpty()) {
-        file = QDir(AppDir::path()).filePath(kUntitled + QStringLiteral(".html"));
-        setWindowTitle(QStringLiteral("プレビュー - ") + kUntitled);
-    } else {
-        file = path.absolute().display();
-        setWindowTitle(QStringLiteral("プレビュー - ") + QFileInfo(file).fileName());
-    }
-    m_address
-        = Browser::shownUrlOf(path.isEmpty() ? QUrl::fromLocalFile(file) : path.absolute().url());
-    m_type = isHtmlName(file) ? QByteArrayLiteral("text/html; charset=utf-8")
-                              : QByteArrayLiteral("text/plain; charset=utf-8");
+    const NativePath file = path.isEmpty()
+        ? NativePath(QDir(AppDir::path()).filePath(kUntitled + QStringLiteral(".html")))
+        : path.absolute();
+    setWindowTitle(QStringLiteral("プレビュー - ")
+                   + (path.isEmpty() ? kUntitled : QFileInfo(file.display()).fileName()));
+    m_address = Browser::shownUrlOf(file.url());
+    m_type = isHtmlName(file.display()) ? QByteArrayLiteral("text/html; charset=utf-8")
+                                        : QByteArrayLiteral("text/plain; charset=utf-8");
     m_showingFile = false;
     setFootNote({});
     m_pause.stop();
@@ -198,8 +193,20 @@ void LivePreviewWindow::startRefresh()
     ++m_generation;
     const int pending = 1 - m_shown;
     m_messages[pending].clear();
+    // What the engine last told of the shown page's scroll, until the page
+    // itself answers: a hung page never does.
     m_scroll = m_pages[m_shown]->scrollPosition();
-    m_bound.start();
+    const int generation = m_generation;
+    m_pages[m_shown]->runJavaScript(QStringLiteral("[scrollX, scrollY]"),
+                                    QWebEngineScript::ApplicationWorld,
+                                    [this, generation](const QVariant &answer) {
+                                        const QVariantList at = answer.toList();
+                                        if (generation == m_generation && at.size() == 2)
+                                            m_scroll = QPointF(at[0].toDouble(), at[1].toDouble());
+                                    });
+    m_lastAnswer.start();
+    m_probe.start();
+    setUnder(pending, true);
     m_pages[pending]->showText(m_address, m_text(), m_type);
 }
 
@@ -217,6 +224,24 @@ void LivePreviewWindow::restoreScrollAndWait(int generation)
         });
 }
 
+void LivePreviewWindow::probePending()
+{
+    const int pending = 1 - m_shown;
+    if (m_lastAnswer.elapsed() > kHungAfterMs) {
+        abandonRefresh(QStringLiteral("ページが応答しません (終わらないスクリプトがあるようです)。"
+                                      "次の変更は新しいページで表示します。"));
+        freshPage(pending);
+        refreshWhenDue();
+        return;
+    }
+    const int generation = m_generation;
+    m_pages[pending]->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                                    [this, generation](const QVariant &) {
+                                        if (generation == m_generation)
+                                            m_lastAnswer.start();
+                                    });
+}
+
 void LivePreviewWindow::waitForPaint(int generation)
 {
     m_pages[1 - m_shown]->runJavaScript(
@@ -224,7 +249,7 @@ void LivePreviewWindow::waitForPaint(int generation)
         [this, generation](const QVariant &painted) {
             if (generation != m_generation || !m_refreshing)
                 return;
-            if (painted.toBool())
+            if (painted.toBool() || m_loaded.elapsed() > kPaintWaitMs)
                 swapIn();
             else
                 QTimer::singleShot(kPaintPollMs, this, [this, generation] {
@@ -237,22 +262,36 @@ void LivePreviewWindow::waitForPaint(int generation)
 void LivePreviewWindow::swapIn()
 {
     m_refreshing = false;
-    m_bound.stop();
-    m_pages[m_shown]->setAudioMuted(true);
+    m_probe.stop();
+    const int old = m_shown;
     m_shown = 1 - m_shown;
-    m_pages[m_shown]->setAudioMuted(false);
     m_stack->setCurrentWidget(m_views[m_shown]);
+    setUnder(old, false);
     showMessages();
     emit refreshed();
+    refreshWhenDue();
+}
+
+void LivePreviewWindow::refreshWhenDue()
+{
     if (m_due)
         refreshWhenFree();
+}
+
+void LivePreviewWindow::setUnder(int slot, bool loading)
+{
+    // The page under the shown one lays out and paints only while it loads
+    // the next refresh; in between its scripts, timers and sound stop.
+    m_views[slot]->setVisible(loading);
+    m_pages[slot]->setLifecycleState(loading ? QWebEnginePage::LifecycleState::Active
+                                             : QWebEnginePage::LifecycleState::Frozen);
 }
 
 void LivePreviewWindow::abandonRefresh(const QString &note)
 {
     m_refreshing = false;
     ++m_generation;
-    m_bound.stop();
+    m_probe.stop();
     if (!note.isEmpty())
         setFootNote(note);
 }
@@ -263,7 +302,6 @@ void LivePreviewWindow::freshPage(int slot)
     LivePage *page = newPage(m_views[slot]);
     m_pages[slot] = page;
     m_views[slot]->setPage(page);
-    page->setAudioMuted(slot != m_shown);
     if (old)
         old->deleteLater();
 }
@@ -272,8 +310,10 @@ LivePage *LivePreviewWindow::newPage(QWebEngineView *view)
 {
     auto *page = new LivePage(view);
     connect(page, &QWebEnginePage::loadFinished, this, [this, page] {
-        if (m_refreshing && page == m_pages[1 - m_shown])
+        if (m_refreshing && page == m_pages[1 - m_shown]) {
+            m_loaded.start();
             restoreScrollAndWait(m_generation);
+        }
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) {
         // A page that has shown no text of ours starts on a blank page of its own.
@@ -311,6 +351,7 @@ LivePage *LivePreviewWindow::newPage(QWebEngineView *view)
                 setFootNote(QStringLiteral("ページの表示処理が異常終了しました。"
                                            "次の変更は新しいページで表示します。"));
                 freshPage(slot);
+                refreshWhenDue();
             });
     return page;
 }

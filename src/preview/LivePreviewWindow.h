@@ -3,6 +3,7 @@
 #include "NativePath.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QTimer>
@@ -77,8 +78,11 @@ private:
     void refreshWhenFree();
     void startRefresh();
     void restoreScrollAndWait(int generation);
+    void probePending();
     void waitForPaint(int generation);
     void swapIn();
+    void refreshWhenDue();
+    void setUnder(int slot, bool loading);
     void abandonRefresh(const QString &note);
     LivePage *newPage(QWebEngineView *view);
     void freshPage(int slot);
@@ -102,7 +106,9 @@ private:
 
     QTimer m_pause;
     QTimer m_deadline;
-    QTimer m_bound;
+    QTimer m_probe;
+    QElapsedTimer m_lastAnswer;
+    QElapsedTimer m_loaded;
     // A refresh is due but waits for the one under way, for the window to
     // be shown or for the user to come back from a followed link.
     bool m_due = true;
