@@ -82,14 +82,11 @@ QWebEngineView &shownView(LivePreviewWindow &window)
     qFatal("zelk_bench: the live preview window shows no web view");
 }
 
+// In an event loop of its own, as the program's: no sleeps between events.
 bool waitForRefresh(LivePreviewWindow &window, int timeoutMs)
 {
-    bool refreshed = false;
-    const QMetaObject::Connection connection
-        = QObject::connect(&window, &LivePreviewWindow::refreshed, [&] { refreshed = true; });
-    const bool done = QTest::qWaitFor([&] { return refreshed; }, timeoutMs);
-    QObject::disconnect(connection);
-    return done;
+    QSignalSpy refreshed(&window, &LivePreviewWindow::refreshed);
+    return refreshed.wait(timeoutMs);
 }
 
 // The window as the user opens it, by its key, beside the main window;
@@ -155,7 +152,7 @@ LiveScenarios::Page LiveScenarios::makePage(const QString &label, qsizetype cp93
     return page;
 }
 
-void LiveScenarios::run()
+void LiveScenarios::run(const QStringList &groups)
 {
 #ifndef NDEBUG
     m_table.addWarning(u"not a Release build: these numbers say nothing"_qs);
@@ -168,13 +165,20 @@ void LiveScenarios::run()
         m_table.addWarning(u"the live preview rows need an X display of 24 bits (xvfb-run)"_qs);
         return;
     }
+    const auto wanted = [&groups](const char *group) {
+        return groups.isEmpty() || groups.contains(QLatin1String(group));
+    };
     const Page small = makePage(u"100 KB"_qs, 100'000);
     const Page page1 = makePage(u"1 MB"_qs, 1'000'000);
-    typing(page1);
-    refreshes(small, 11);
-    refreshes(page1, 7);
-    refreshes(makePage(u"10 MB"_qs, 10'000'000), 3);
-    memory(small);
+    if (wanted("typing"))
+        typing(page1);
+    if (wanted("refresh")) {
+        refreshes(small, 11);
+        refreshes(page1, 7);
+        refreshes(makePage(u"10 MB"_qs, 10'000'000), 3);
+    }
+    if (wanted("memory"))
+        memory(small);
 }
 
 void LiveScenarios::typing(const Page &page)

@@ -15,7 +15,8 @@ class ScreenProbe;
 // beside the web engine loading the same page from its file; typing with
 // the window open beside closed; memory of the whole process tree over many
 // refreshes. They need a real X display and the real web engine: the bench
-// runs them, and only them, when started with kArgument under xvfb-run.
+// runs them, and only them, when started with kArgument under xvfb-run;
+// after it, the groups to run ("typing", "refresh", "memory"), or all.
 class LiveScenarios
 {
 public:
@@ -24,7 +25,7 @@ public:
     static constexpr char kMemoryScenario[] = "live-memory";
 
     LiveScenarios(const QString &folder, ResultTable &table);
-    void run();
+    void run(const QStringList &groups);
 
     // In a child: refreshes the page of path through the window that
     // Ctrl+Alt+P opens, and prints the memory after a few and after many.

@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     }
     ResultTable table;
     if (!arguments.isEmpty() && arguments.first() == QLatin1String(LiveScenarios::kArgument)) {
-        LiveScenarios(folder.path(), table).run();
+        LiveScenarios(folder.path(), table).run(arguments.mid(1));
     } else {
         Measurements(folder.path(), table).run();
         CommandScenarios(folder.path(), table).run();
