@@ -284,6 +284,7 @@ void LiveScenarios::refreshes(const Page &page, int runs)
     Timings refresh;
     Timings lastKey;
     Timings signalAfterScreen;
+    bool liveFailed = false;
     // The window shows the first color; the first run of each warms up.
     for (int run = -1; run < runs; ++run) {
         const int color = (run + 2) % 2;
@@ -300,6 +301,12 @@ void LiveScenarios::refreshes(const Page &page, int runs)
         }
         QTest::qWait(kSettleMs);
 
+        if (run >= 0)
+            floor.add(millisecondsBetween(loadStart, *floorSeen));
+        // Once the window has shown no change, the floor is still worth stating.
+        if (liveFailed)
+            continue;
+
         refreshed = false;
         probe.watch(liveView, kMarkerCentre, kMarkerColors[color]);
         const auto key = ScreenProbe::Clock::now();
@@ -311,12 +318,12 @@ void LiveScenarios::refreshes(const Page &page, int runs)
         if (!liveSeen || !QTest::qWaitFor([&] { return refreshed; }, liveTimeoutMs)) {
             m_table.addWarning(u"the live preview window never showed the %1 page's change "
                                "(the window's foot: %2)"_qs.arg(page.label, window.footNote()));
-            break;
+            liveFailed = true;
+            continue;
         }
         QTest::qWait(kSettleMs);
         if (run < 0)
             continue;
-        floor.add(millisecondsBetween(loadStart, *floorSeen));
         refresh.add(millisecondsBetween(asked, *liveSeen));
         lastKey.add(millisecondsBetween(key, *liveSeen));
         signalAfterScreen.add(millisecondsBetween(*liveSeen, refreshedAt));
