@@ -155,6 +155,10 @@ wait_for "the main window to have the keyboard" is_active "$main"
 xdotool key ctrl+End Return
 xdotool type --delay 20 '<!-- edited -->'
 
+# The live preview, still open when the main window closes, ends with it.
+xdotool key ctrl+alt+p
+await_window "プレビュー - page.html" >/dev/null
+
 # The close box: the question, Yes, the save dialog with the document's
 # name, Yes to replacing it; then the program ends.
 wmctrl -i -c "$main"

@@ -50,8 +50,6 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
     , m_foot(new QLabel)
     , m_list(new QListWidget)
 {
-    // Closing zelk's main window ends zelk, whether this one is open or not.
-    setAttribute(Qt::WA_QuitOnClose, false);
     resize(800, 600);
 
     auto *back = new QPushButton(QStringLiteral("編集中の文書に戻る(&B)"));

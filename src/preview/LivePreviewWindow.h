@@ -33,7 +33,8 @@ public:
     // (never on a key's path).
     using TextSource = std::function<QByteArray()>;
 
-    // A top-level window of owner's: it goes when owner goes.
+    // A top-level window of owner's: hidden with owner, so it never keeps
+    // the application running, and deleted with it.
     LivePreviewWindow(TextSource text, QWidget *owner);
     ~LivePreviewWindow() override;
 
