@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "Cp932.h"
 #include "Form1.h"
+#include "LiveScenarios.h"
 #include "Measurements.h"
 #include "PaintWatch.h"
 #include "RichTextBox.h"
@@ -420,6 +421,8 @@ int ChildScenarios::run(const QStringList &arguments)
         return firstKeys();
     if (scenario == u"x11" && arguments.size() == 3)
         return realClipboard(arguments[2]);
+    if (scenario == QLatin1String(LiveScenarios::kMemoryScenario) && arguments.size() == 3)
+        return LiveScenarios::runMemory(arguments[2]);
     if (scenario == u"long-line" && arguments.size() == 5)
         return longLine(arguments[1], arguments[2].toLongLong(), arguments[3],
                         arguments[4].toInt());

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "ChildScenarios.h"
 #include "CommandScenarios.h"
+#include "LiveScenarios.h"
 #include "Measurements.h"
 #include "PeakMemory.h"
 #include "RecoveryScenarios.h"
@@ -66,10 +67,14 @@ int main(int argc, char *argv[])
     }
     ResultTable table;
     table.setFilter(&filter);
-    Measurements(folder.path(), table).run();
-    CommandScenarios(folder.path(), table).run();
-    SearchScenarios(folder.path(), table).run();
-    RecoveryScenarios(folder.path(), table).run();
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String(LiveScenarios::kArgument)) {
+        LiveScenarios(folder.path(), table).run(arguments.mid(1));
+    } else {
+        Measurements(folder.path(), table).run();
+        CommandScenarios(folder.path(), table).run();
+        SearchScenarios(folder.path(), table).run();
+        RecoveryScenarios(folder.path(), table).run();
+    }
     QTextStream out(stdout);
     table.print(out);
     return 0;
