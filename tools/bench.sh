@@ -24,6 +24,7 @@ if [ "${1:-}" = --on-desktop ]; then
     exit
 fi
 
+"$here/install-deps.sh" --bench
 "$here/build.sh"
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bench/zelk_bench" "$@"
 # One private session bus, as a desktop has, so that kwrite finds no other.

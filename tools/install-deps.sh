@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages zelk needs to build, run and test, where missing.
+# Installs the Debian 12 packages zelk needs to build, run and test, where
+# missing; --bench adds those of the benchmark.
 set -euo pipefail
 
 packages=(
@@ -20,10 +21,13 @@ packages=(
     # clipboard owners that never hand their text over, for the paste tests and the bench
     python3-xlib
     ibus ibus-mozc dbus-daemon
-    # the bench's desktop rows: the peers it types into beside zelk, and
-    # real key events (XTEST) and the windows' changes (XDamage) on X
-    geany kwrite libx11-dev libxtst-dev libxdamage-dev
 )
+# With --bench, also what only the bench needs: the peers its desktop rows
+# type into beside zelk, and real key events (XTEST) and the windows'
+# changes (XDamage) on X.
+if [ "${1:-}" = --bench ]; then
+    packages+=(geany kwrite libx11-dev libxtst-dev libxdamage-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
