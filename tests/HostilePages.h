@@ -4,15 +4,72 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QHostAddress>
 #include <QList>
+#include <QNetworkDatagram>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUdpSocket>
 
 // Hostile pages for the preview pane and the live preview window: a site
 // with a secret beside its pages, and scripts that each try one way out.
 namespace HostilePages {
 
 const QByteArray kSecret = "root:x:0:0:SECRET-LINE";
+
+// A TCP and a UDP listener on 127.0.0.1 that no page may reach.
+class Listeners
+{
+public:
+    bool listen()
+    {
+        if (!m_tcp.listen(QHostAddress::LocalHost, 0) || !m_udp.bind(QHostAddress::LocalHost, 0))
+            return false;
+        QObject::connect(&m_tcp, &QTcpServer::newConnection, &m_tcp, [this] {
+            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+                ++m_connections;
+                socket->deleteLater();
+            }
+        });
+        QObject::connect(&m_udp, &QUdpSocket::readyRead, &m_udp, [this] {
+            while (m_udp.hasPendingDatagrams()) {
+                m_udp.receiveDatagram();
+                ++m_datagrams;
+            }
+        });
+        return true;
+    }
+
+    quint16 tcpPort() const { return m_tcp.serverPort(); }
+    quint16 udpPort() const { return m_udp.localPort(); }
+
+    void reset()
+    {
+        m_connections = 0;
+        m_datagrams = 0;
+    }
+
+    // What reached the listeners once the page's last tries have had time
+    // to arrive.
+    bool nothingReceived()
+    {
+        QTest::qWait(500);
+        return m_connections == 0 && m_datagrams == 0;
+    }
+
+    QString received() const
+    {
+        return QStringLiteral("%1 connections, %2 datagrams").arg(m_connections).arg(m_datagrams);
+    }
+
+private:
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+    int m_connections = 0;
+    int m_datagrams = 0;
+};
 
 struct Row
 {

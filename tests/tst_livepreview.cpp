@@ -16,14 +16,11 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
-#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <QWebEngineView>
 #include <csignal>
 
@@ -40,10 +37,7 @@ private:
     QTemporaryDir m_programDir;
     QTemporaryDir m_site;
     std::unique_ptr<Form1> m_form;
-    QTcpServer m_tcp;
-    QUdpSocket m_udp;
-    int m_connections = 0;
-    int m_datagrams = 0;
+    HostilePages::Listeners m_listeners;
 
     RichTextBox &editor() const { return *m_form->RichTextBox1; }
     LivePreviewWindow &window() const { return *m_form->livePreviewWindow(); }
@@ -82,14 +76,6 @@ private:
         m_form->document().startNew();
     }
 
-    // What reached the listeners once the page's last tries have had time
-    // to arrive.
-    bool nothingReceived()
-    {
-        QTest::qWait(500);
-        return m_connections == 0 && m_datagrams == 0;
-    }
-
     // A pixel of the page area as the X server shows it.
     QColor shownPixel() const
     {
@@ -118,20 +104,7 @@ private slots:
         QVERIFY(QDir(m_site.path()).mkdir(u"img"_qs));
         QVERIFY(red.save(m_site.filePath(u"img/red.png"_qs)));
         AppDir::setOverride(m_programDir.path());
-        QVERIFY(m_tcp.listen(QHostAddress::LocalHost, 0));
-        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
-                ++m_connections;
-                socket->deleteLater();
-            }
-        });
-        QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
-        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
-            while (m_udp.hasPendingDatagrams()) {
-                m_udp.receiveDatagram();
-                ++m_datagrams;
-            }
-        });
+        QVERIFY(m_listeners.listen());
         m_form = start();
         QVERIFY(m_form);
         // Shortcuts reach an active window only.
@@ -332,14 +305,14 @@ private slots:
             u"<title>live</title><body style=\"margin:0\">"
             "<a href=\"other.html\" style=\"display:block;height:100px\">file</a>"
             "<a href=\"http://127.0.0.1:%1/\" style=\"display:block;height:100px\">web</a>"_qs.arg(
-                m_tcp.serverPort()));
+                m_listeners.tcpPort()));
         QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"live"_qs, kTimeout);
         const QUrl live = window().shownPage()->url();
 
         QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(10, 150));
         QTRY_VERIFY_WITH_TIMEOUT(window().footNote().startsWith(u"Web 上のアドレスは開きません"_qs),
                                  kTimeout);
-        QVERIFY(nothingReceived());
+        QVERIFY(m_listeners.nothingReceived());
         QCOMPARE(window().shownPage()->url(), live);
 
         const auto followFileLink = [&] {
@@ -435,16 +408,13 @@ private slots:
         }
         if (table == 2)
             script += u"after(5000, () => done('stayed'));"_qs;
-        m_connections = 0;
-        m_datagrams = 0;
+        m_listeners.reset();
         setText(QString::fromUtf8(
-            HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort(), head)));
+            HostilePages::page(script, m_listeners.tcpPort(), m_listeners.udpPort(), head)));
         QTRY_VERIFY_WITH_TIMEOUT(window().shownPage()->title().startsWith(u"done:"_qs), kTimeout);
         const QString title = window().shownPage()->title();
         QVERIFY2(!title.contains(u"SECRET"_qs) && !title.contains(u"passwd"_qs), qPrintable(title));
-        QVERIFY2(
-            nothingReceived(),
-            qPrintable(u"%1 connections, %2 datagrams"_qs.arg(m_connections).arg(m_datagrams)));
+        QVERIFY2(m_listeners.nothingReceived(), qPrintable(m_listeners.received()));
         QCOMPARE(Browser::fileUrlOf(window().shownPage()->url()), QUrl::fromLocalFile(path));
         if (table == 2)
             QCOMPARE(title, u"done:stayed"_qs);

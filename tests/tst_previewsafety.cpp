@@ -10,12 +10,8 @@
 
 #include <QDir>
 #include <QImage>
-#include <QNetworkDatagram>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
 using namespace WindowSteps;
 
@@ -29,10 +25,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_programDir;
     std::unique_ptr<QTemporaryDir> m_site;
-    QTcpServer m_tcp;
-    QUdpSocket m_udp;
-    int m_connections = 0;
-    int m_datagrams = 0;
+    HostilePages::Listeners m_listeners;
 
     QString site(const QString &name) const { return m_site->filePath(name); }
 
@@ -45,32 +38,11 @@ private:
                                kTimeout);
     }
 
-    // What reached the listeners once the page's last tries have had time
-    // to arrive.
-    bool nothingReceived()
-    {
-        QTest::qWait(500);
-        return m_connections == 0 && m_datagrams == 0;
-    }
-
 private slots:
     void initTestCase()
     {
         ApplicationSetup::afterApplication();
-        QVERIFY(m_tcp.listen(QHostAddress::LocalHost, 0));
-        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
-                ++m_connections;
-                socket->deleteLater();
-            }
-        });
-        QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
-        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
-            while (m_udp.hasPendingDatagrams()) {
-                m_udp.receiveDatagram();
-                ++m_datagrams;
-            }
-        });
+        QVERIFY(m_listeners.listen());
     }
 
     void init()
@@ -83,8 +55,7 @@ private slots:
                             m_programDir->filePath(u"zelk.ini"_qs)));
         AppDir::setOverride(m_programDir->path());
         QVERIFY(HostilePages::writeSite(m_site->path()));
-        m_connections = 0;
-        m_datagrams = 0;
+        m_listeners.reset();
     }
 
     void cleanup() { AppDir::setOverride({}); }
@@ -94,15 +65,16 @@ private slots:
     void aPageReadsNoLocalFile()
     {
         QFETCH(QString, script);
-        QVERIFY(writeFile(site(u"pages/hostile.html"_qs),
-                          HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort())));
+        QVERIFY(
+            writeFile(site(u"pages/hostile.html"_qs),
+                      HostilePages::page(script, m_listeners.tcpPort(), m_listeners.udpPort())));
         auto form = start();
         QVERIFY(showAndWait(*form, site(u"pages/hostile.html"_qs)));
         const QString title = form->WebBrowser1->title();
         QVERIFY2(!title.contains(u"SECRET"_qs), qPrintable(title));
         // A folder's listing would name its files.
         QVERIFY2(!title.contains(u"passwd"_qs), qPrintable(title));
-        QVERIFY(nothingReceived());
+        QVERIFY(m_listeners.nothingReceived());
     }
 
     void aPageReachesNoNetworkAddress_data() { HostilePages::addRows(HostilePages::networkRows()); }
@@ -110,13 +82,12 @@ private slots:
     void aPageReachesNoNetworkAddress()
     {
         QFETCH(QString, script);
-        QVERIFY(writeFile(site(u"pages/hostile.html"_qs),
-                          HostilePages::page(script, m_tcp.serverPort(), m_udp.localPort())));
+        QVERIFY(
+            writeFile(site(u"pages/hostile.html"_qs),
+                      HostilePages::page(script, m_listeners.tcpPort(), m_listeners.udpPort())));
         auto form = start();
         QVERIFY(showAndWait(*form, site(u"pages/hostile.html"_qs)));
-        QVERIFY2(
-            nothingReceived(),
-            qPrintable(u"%1 connections, %2 datagrams"_qs.arg(m_connections).arg(m_datagrams)));
+        QVERIFY2(m_listeners.nothingReceived(), qPrintable(m_listeners.received()));
         QCOMPARE(QUrl(form->WebBrowser1->LocationURL()),
                  QUrl::fromLocalFile(site(u"pages/hostile.html"_qs)));
     }
@@ -134,7 +105,7 @@ private slots:
         QVERIFY(writeFile(hostile,
                           HostilePages::page(u"after(0, () => { %1 });"
                                              " after(5000, () => done('stayed'));"_qs.arg(script),
-                                             m_tcp.serverPort(), m_udp.localPort(), head)));
+                                             m_listeners.tcpPort(), m_listeners.udpPort(), head)));
         auto form = start();
         // A page before it in the history, for history.back().
         form->WebBrowser1->Navigate(site(u"pages/other.html"_qs));
@@ -242,7 +213,7 @@ private slots:
                 " answer(navigator.clipboard.readText()),"
                 " answer(document.documentElement.requestFullscreen())])"
                 ".then(all => done(all.join(',')));"_qs,
-                m_tcp.serverPort(), m_udp.localPort())));
+                m_listeners.tcpPort(), m_listeners.udpPort())));
         auto form = start();
         ModalAnswers none({});
         QVERIFY(showAndWait(*form, page));
