@@ -46,10 +46,11 @@ void LocalFileHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     // A page may ask for many files that are not there: those are refused
-    // by their name alone, without an error to word. The rest are regular
+    // by their name alone (where Qt reaches the file by it), without an
+    // error to word. The rest are regular
     // files only, asked of the opened file: a folder is never listed, and a
     // device or named pipe never read.
-    if (!name.isFile()) {
+    if (path.isQtNameable() && !name.isFile()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
