@@ -3,6 +3,9 @@
 #include "Browser.h"
 #include "LiveTextHandler.h"
 
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
 LivePage::LivePage(QObject *parent)
     : LivePage(new LiveTextHandler, parent)
 {
@@ -18,6 +21,18 @@ void LivePage::showText(const QUrl &address, const QByteArray &text, const QByte
 {
     m_address = address.adjusted(QUrl::RemoveFragment);
     m_handler->setText(m_address, text, type);
+    // Tells the new document from the one it replaces, which may still be
+    // there when asked.
+    ++m_loadNumber;
+    const QString name = QStringLiteral("zelkLoad");
+    for (const QWebEngineScript &old : scripts().find(name))
+        scripts().remove(old);
+    QWebEngineScript mark;
+    mark.setName(name);
+    mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    mark.setWorldId(QWebEngineScript::ApplicationWorld);
+    mark.setSourceCode(QStringLiteral("window.zelkLoad = %1;").arg(m_loadNumber));
+    scripts().insert(mark);
     load(m_address);
 }
 

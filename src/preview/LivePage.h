@@ -20,6 +20,9 @@ public:
     void showText(const QUrl &address, const QByteArray &text, const QByteArray &type);
     // The address showText() gave, without a fragment; empty before.
     const QUrl &liveAddress() const { return m_address; }
+    // Counts showText(); the document of the latest one holds this number
+    // as window.zelkLoad in the application world from its creation on.
+    int loadNumber() const { return m_loadNumber; }
 
 signals:
     // line counts from 1 in the shown text's own source (the editor's text
@@ -42,4 +45,5 @@ private:
 
     LiveTextHandler *m_handler;
     QUrl m_address;
+    int m_loadNumber = 0;
 };

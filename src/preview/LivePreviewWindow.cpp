@@ -22,9 +22,12 @@ constexpr int kPauseMs = 300;
 constexpr int kLongestWaitMs = 1000;
 // A loading page's renderer answers a question between its tasks, however
 // long the whole load takes (a 10 MB page with many images takes a minute);
-// one that has not answered for this long runs a script that does not end.
+// one that has neither answered nor moved its load on for this long runs a
+// script that does not end. A big text is laid out in tasks that last long,
+// so it gets longer.
 constexpr int kProbeMs = 1000;
 constexpr int kHungAfterMs = 8000;
+constexpr qint64 kHungAfterMsPerMByte = 10000;
 // A page that has loaded but is not drawn by then is shown as it is.
 constexpr int kPaintWaitMs = 2000;
 constexpr int kPaintPollMs = 8;
@@ -202,10 +205,44 @@ void LivePreviewWindow::startRefresh()
                                         if (generation == m_generation && at.size() == 2)
                                             m_scroll = QPointF(at[0].toDouble(), at[1].toDouble());
                                     });
+    const QByteArray text = m_text();
+    m_hungAfterMs = kHungAfterMs + text.size() * kHungAfterMsPerMByte / (1024 * 1024);
     m_lastAnswer.start();
     m_probe.start();
     setUnder(pending, true);
-    m_pages[pending]->showText(m_address, m_text(), m_type);
+    m_pages[pending]->showText(m_address, text, m_type);
+    waitForParse(generation);
+}
+
+void LivePreviewWindow::waitForParse(int generation)
+{
+    // Shown once parsed and painted: the images and style sheets that are
+    // still loading, or missing, come in on screen as in any browser.
+    LivePage *page = m_pages[1 - m_shown];
+    page->runJavaScript(
+        QStringLiteral("window.zelkLoad === %1 && document.readyState !== 'loading'")
+            .arg(page->loadNumber()),
+        QWebEngineScript::ApplicationWorld, [this, generation](const QVariant &parsed) {
+            if (generation != m_generation || !m_refreshing)
+                return;
+            m_lastAnswer.start();
+            if (parsed.toBool())
+                documentParsed(generation);
+            else if (m_parsedGeneration != generation)
+                QTimer::singleShot(kPaintPollMs, this, [this, generation] {
+                    if (generation == m_generation && m_refreshing)
+                        waitForParse(generation);
+                });
+        });
+}
+
+void LivePreviewWindow::documentParsed(int generation)
+{
+    if (m_parsedGeneration == generation)
+        return;
+    m_parsedGeneration = generation;
+    m_loaded.start();
+    restoreScrollAndWait(generation);
 }
 
 void LivePreviewWindow::restoreScrollAndWait(int generation)
@@ -225,7 +262,7 @@ void LivePreviewWindow::restoreScrollAndWait(int generation)
 void LivePreviewWindow::probePending()
 {
     const int pending = 1 - m_shown;
-    if (m_lastAnswer.elapsed() > kHungAfterMs) {
+    if (m_lastAnswer.elapsed() > m_hungAfterMs) {
         abandonRefresh(QStringLiteral("ページが応答しません (終わらないスクリプトがあるようです)。"
                                       "次の変更は新しいページで表示します。"));
         freshPage(pending);
@@ -308,10 +345,12 @@ LivePage *LivePreviewWindow::newPage(QWebEngineView *view)
 {
     auto *page = new LivePage(view);
     connect(page, &QWebEnginePage::loadFinished, this, [this, page] {
-        if (m_refreshing && page == m_pages[1 - m_shown]) {
-            m_loaded.start();
-            restoreScrollAndWait(m_generation);
-        }
+        if (m_refreshing && page == m_pages[1 - m_shown])
+            documentParsed(m_generation);
+    });
+    connect(page, &QWebEnginePage::loadProgress, this, [this, page] {
+        if (m_refreshing && page == m_pages[1 - m_shown])
+            m_lastAnswer.start();
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) {
         // A page that has shown no text of ours starts on a blank page of its own.

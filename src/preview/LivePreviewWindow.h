@@ -78,6 +78,8 @@ private:
 
     void refreshWhenFree();
     void startRefresh();
+    void waitForParse(int generation);
+    void documentParsed(int generation);
     void restoreScrollAndWait(int generation);
     void probePending();
     void waitForPaint(int generation);
@@ -110,6 +112,7 @@ private:
     QTimer m_probe;
     QElapsedTimer m_lastAnswer;
     QElapsedTimer m_loaded;
+    qint64 m_hungAfterMs = 0;
     // A refresh is due but waits for the one under way, for the window to
     // be shown or for the user to come back from a followed link.
     bool m_due = true;
@@ -117,5 +120,6 @@ private:
     bool m_showingFile = false;
     // Tells a refresh's late answers from the current one's.
     int m_generation = 0;
+    int m_parsedGeneration = 0;
     QPointF m_scroll;
 };

@@ -45,8 +45,15 @@ void LocalFileHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    // Regular files only, asked of the opened file: a folder is never
-    // listed, and a device or named pipe never read.
+    // A page may ask for many files that are not there: those are refused
+    // by their name alone (where Qt reaches the file by it), without an
+    // error to word. The rest are regular
+    // files only, asked of the opened file: a folder is never listed, and a
+    // device or named pipe never read.
+    if (path.isQtNameable() && !name.isFile()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
     std::unique_ptr<QFile> file;
     try {
         file = RegularFile(path, QString()).takeDevice();
