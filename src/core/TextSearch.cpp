@@ -556,21 +556,29 @@ qsizetype TextSearch::nextLiteral(const uchar *text, qsizetype size, qsizetype f
     return start;
 }
 
+qsizetype TextSearch::nextAcceptable(QByteArrayView utf8, qsizetype from, qsizetype *end) const
+{
+    const auto *text = reinterpret_cast<const uchar *>(utf8.data());
+    for (qsizetype at = from; at < utf8.size();) {
+        const qsizetype start = nextLiteral(text, utf8.size(), at, end);
+        if (start < 0)
+            break;
+        if (acceptable(utf8, start, *end))
+            return start;
+        at = start + 1;
+    }
+    return -1;
+}
+
 TextSearch::Outcome TextSearch::literalForward(QByteArrayView utf8, qsizetype from,
                                                Match *match) const
 {
-    const auto *text = reinterpret_cast<const uchar *>(utf8.data());
-    for (qsizetype at = from, end; at < utf8.size();) {
-        const qsizetype start = nextLiteral(text, utf8.size(), at, &end);
-        if (start < 0)
-            break;
-        if (acceptable(utf8, start, end)) {
-            *match = { start, end - start, { { start, end - start } } };
-            return Outcome::Found;
-        }
-        at = start + 1;
-    }
-    return Outcome::NotFound;
+    qsizetype end = 0;
+    const qsizetype start = nextAcceptable(utf8, from, &end);
+    if (start < 0)
+        return Outcome::NotFound;
+    *match = { start, end - start, { { start, end - start } } };
+    return Outcome::Found;
 }
 
 TextSearch::Outcome TextSearch::literalBackward(QByteArrayView utf8, qsizetype from,
@@ -708,18 +716,10 @@ TextSearch::Outcome TextSearch::findAllRanges(QByteArrayView utf8,
     }
     if (m_literal.isEmpty())
         return Outcome::NotFound;
-    const auto *text = reinterpret_cast<const uchar *>(utf8.data());
-    for (qsizetype at = 0, end; at < utf8.size();) {
-        const qsizetype start = nextLiteral(text, utf8.size(), at, &end);
-        if (start < 0)
-            break;
-        if (acceptable(utf8, start, end)) {
-            ranges->append({ start, end - start });
-            at = end;
-        } else {
-            at = start + 1;
-        }
-    }
+    qsizetype end = 0;
+    for (qsizetype start = nextAcceptable(utf8, 0, &end); start >= 0;
+         start = nextAcceptable(utf8, end, &end))
+        ranges->append({ start, end - start });
     return ranges->isEmpty() ? Outcome::NotFound : Outcome::Found;
 }
 

@@ -76,6 +76,8 @@ private:
     qsizetype nextFolded(const uchar *text, qsizetype size, qsizetype from, qsizetype *end) const;
     bool foldedMatchAt(const uchar *text, qsizetype size, qsizetype at, qsizetype *end) const;
     bool prefixAt(const uchar *text, qsizetype size, qsizetype at) const;
+    // The first literal match at or after from that the options accept, or -1.
+    qsizetype nextAcceptable(QByteArrayView utf8, qsizetype from, qsizetype *end) const;
     Outcome literalForward(QByteArrayView utf8, qsizetype from, Match *match) const;
     Outcome literalBackward(QByteArrayView utf8, qsizetype from, Match *match) const;
     bool acceptable(QByteArrayView utf8, qsizetype start, qsizetype end) const;
