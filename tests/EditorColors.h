@@ -12,6 +12,7 @@
 inline QString colorPattern(const RichTextBox &box, Color textColor, Color tagColor)
 {
     QString pattern;
+    box.ensureStyled();
     const ScintillaCalls sci(box);
     const long length = sci.length();
     for (long i = 0; i < length; i = sci.positionAfter(i)) {

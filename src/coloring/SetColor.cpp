@@ -14,7 +14,9 @@ void SetColor(RichTextBox &editor, const TagRule &rule, int StartPoint, int EndP
 
 void RecolorAll(RichTextBox &editor, const TagRule &rule)
 {
-    SetColor(editor, rule, 0, editor.TextLength());
+    const int caret = editor.SelStart();
+    editor.restyleAllByRule(rule.tags(), rule.textColor(), rule.tagColor());
+    editor.setSelStart(caret);
 }
 
 void setEditorTagRule(RichTextBox &editor, const std::shared_ptr<const TagRule> &rule)

@@ -11,7 +11,9 @@ class RichTextBox;
 // then empty). A start after the end colors nothing. Recoloring is no edit.
 void SetColor(RichTextBox &editor, const TagRule &rule, int StartPoint, int EndPoint);
 
-// SetColor over the whole text.
+// SetColor over the whole text. Only what is shown is colored at once: the
+// rest takes the rule when it is shown or read, except what is given other
+// styles before then (pasted rich text keeps its formats).
 void RecolorAll(RichTextBox &editor, const TagRule &rule);
 
 // Gives the editor the rule's colors and its tag characters, which every

@@ -9,6 +9,7 @@
 #include "RichTextMime.h"
 #include "RuleStyles.h"
 #include "TagSet.h"
+#include "TwinPieces.h"
 #include "Twips.h"
 #include "TypedKeys.h"
 
@@ -52,8 +53,9 @@ RichTextBox::RichTextBox(QWidget *parent)
                     m_positions.textChanged();
                     onModified(position, modificationType, text, length);
                 })
-    , m_styles(*this)
-    , m_styleWriter(*this)
+    , m_deferred(*this)
+    , m_styles(*this, m_deferred)
+    , m_styleWriter(*this, m_deferred)
     , m_keptFormats(*this, m_styles, m_styleWriter)
     , m_paste(
           *this, m_styles, m_styleWriter, m_keptFormats, m_isRuleColoredRtf,
@@ -111,6 +113,11 @@ RichTextBox::RichTextBox(QWidget *parent)
             [this](int, int modificationType, const char *, int, int, int, int, int, int token) {
                 onUndoStep(modificationType, token);
             });
+    // With no lexer, Scintilla asks us for the styles of what it is about to show.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
+        m_notices.complete();
+        m_deferred.styleNeeded(position);
+    });
     FontWarmUp::afterFirstPaint(*this, m_font);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
         if (modificationType
@@ -211,6 +218,12 @@ void RichTextBox::setInsertionStyle(int style)
     m_styles.settle();
 }
 
+void RichTextBox::styleBeforeTyping() const
+{
+    const long start = m_sci.selectionStart();
+    m_deferred.ensureStyled(start - TwinPieces::kPieceBytes - 2, start);
+}
+
 void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color textColor,
                                 Color tagColor)
 {
@@ -219,6 +232,18 @@ void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color te
     if (length > 0)
         writeRuleStyles(from, length, tags, m_styles.styleFor(textColor),
                         m_styles.styleFor(tagColor));
+    m_styles.settle();
+}
+
+void RichTextBox::restyleAllByRule(const TagSet &tags, Color textColor, Color tagColor)
+{
+    const int textStyle = m_styles.styleFor(textColor);
+    const int tagStyle = m_styles.styleFor(tagColor);
+    // Deferred text reads as the rule's until it is styled: only the rule's own styles wait.
+    if (textStyle < StyleTable::kTwinOffset && tagStyle < StyleTable::kTwinOffset)
+        m_deferred.deferAll(tags, textStyle, tagStyle);
+    else if (const long length = m_sci.length(); length > 0)
+        writeRuleStyles(0, length, tags, textStyle, tagStyle);
     m_styles.settle();
 }
 
@@ -271,6 +296,7 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
         m_sci.setModEventMask(0);
         appendInSlices(utf8);
         m_sci.setModEventMask(events);
+        m_deferred.clear();
         m_positions.textChanged();
         // The bytes are let go as soon as Scintilla holds the text: a large
         // one must not be held three times over.
@@ -384,6 +410,8 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
         m_keptFormats.keepDeleted(replacement->start, replacement->length);
         m_sci.replaceRange(replacement->start, replacement->start + replacement->length,
                            replacement->text);
+        m_deferred.deleted(replacement->start, replacement->length);
+        m_deferred.inserted(replacement->start, long(replacement->text.size()));
         styleInserted(rule ? &*rule : nullptr, replacement->start, replacement->text);
     }
     m_sci.addUndoAction(2 * group + 1);
@@ -419,11 +447,26 @@ void RichTextBox::restyleReplaced(const QList<TextReplacement> &replacements, bo
     std::optional<RuleStyles> rule;
     if (m_tags)
         rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
-    long shift = 0;
-    if (!byUndo) {
-        for (const TextReplacement &replacement : replacements)
-            shift += long(replacement.text.size()) - replacement.length;
+    long grown = 0;
+    for (const TextReplacement &replacement : replacements)
+        grown += long(replacement.text.size()) - replacement.length;
+    // What is left to style moves first, so that each restyle below sees its
+    // neighbours as they now stand: from the last, where each new text stood
+    // after those before it.
+    long newStart = grown;
+    for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
+         ++replacement) {
+        const long newLength = long(replacement->text.size());
+        newStart -= newLength - replacement->length;
+        if (byUndo) {
+            m_deferred.deleted(replacement->start + newStart, newLength);
+            m_deferred.inserted(replacement->start + newStart, replacement->length);
+        } else {
+            m_deferred.deleted(replacement->start, replacement->length);
+            m_deferred.inserted(replacement->start, newLength);
+        }
     }
+    long shift = byUndo ? 0 : grown;
     for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
          ++replacement) {
         const long length = byUndo ? replacement->length : long(replacement->text.size());
@@ -547,6 +590,8 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QScopedValueRollback typing(m_typing, typesControlCharacter(event));
+    if (m_typing)
+        styleBeforeTyping();
     QsciScintilla::keyPressEvent(event);
     m_notices.complete();
 }
@@ -576,6 +621,10 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *event)
 void RichTextBox::onModified(int position, int modificationType, const char *text, int length)
 {
     const bool restoring = modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+    if (modificationType & SC_MOD_INSERTTEXT)
+        m_deferred.inserted(position, length);
+    else if (modificationType & SC_MOD_DELETETEXT)
+        m_deferred.deleted(position, length);
     if (modificationType & SC_MOD_BEFOREDELETE) {
         if (!restoring && !m_loading)
             m_keptFormats.keepDeleted(position, length);
@@ -623,6 +672,7 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
             setInsertionStyle(m_tags->contains(ch.value) ? StyleTable::kTagStyle
                                                          : StyleTable::kTextStyle);
         const QScopedValueRollback typing(m_typing, true);
+        styleBeforeTyping();
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {
             m_sci.replaceSelection(character.toUtf8().constData());

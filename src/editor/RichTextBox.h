@@ -2,6 +2,7 @@
 
 #include "ChangeNotices.h"
 #include "Color.h"
+#include "DeferredColoring.h"
 #include "DocumentFile.h"
 #include "EditorCommands.h"
 #include "KeptFormats.h"
@@ -76,6 +77,14 @@ public:
     // one textColor. Once every style number is taken and none is free, a
     // color shows in its nearest style.
     void restyleByRule(int start, int end, const TagSet &tags, Color textColor, Color tagColor);
+    // restyleByRule over the whole text, for what is shown: the rest takes
+    // the rule when it is shown or its styles are read, unless styles are
+    // written over it first (a paste of rich text keeps its formats).
+    void restyleAllByRule(const TagSet &tags, Color textColor, Color tagColor);
+    // Styles what restyleAllByRule left of bytes [start, end), or of the
+    // whole text: for code that reads Scintilla's styles itself.
+    void ensureStyled(long start, long end) const { m_deferred.ensureStyled(start, end); }
+    void ensureStyled() const { m_deferred.ensureStyled(0, m_sci.length()); }
 
     RichTextFont Font() const { return m_font; }
     void setFont(const RichTextFont &font);
@@ -160,6 +169,8 @@ protected:
 private:
     // The style typed text takes; a non-empty selection takes it at once.
     void setInsertionStyle(int style);
+    // Typed text takes its style from the styles before the caret.
+    void styleBeforeTyping() const;
 
     void onModified(int position, int modificationType, const char *text, int length);
     void appendInSlices(QByteArrayView utf8);
@@ -177,6 +188,8 @@ private:
     ScintillaCalls m_sci;
     PositionMap m_positions;
     ChangeNotices m_notices;
+    // Styling what is left changes none of the colors the editor stands for.
+    mutable DeferredColoring m_deferred;
     StyleTable m_styles;
     StyleWriter m_styleWriter;
     KeptFormats m_keptFormats;

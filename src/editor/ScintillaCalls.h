@@ -86,6 +86,9 @@ public:
         send(Base::SCI_STARTSTYLING, start, 0xFFL);
         m_editor.SendScintilla(Base::SCI_SETSTYLINGEX, length, styles);
     }
+    // Where Scintilla takes the text to be styled up to, without styling:
+    // it asks for the styles of what it shows beyond (SCN_STYLENEEDED).
+    void setStyledUpTo(long position) const { send(Base::SCI_STARTSTYLING, position, 0xFFL); }
     // Two bytes a byte of [start, end), the byte and then its style, and two
     // NULs: into holds 2 * (end - start) + 2.
     void styledText(long start, long end, char *into) const

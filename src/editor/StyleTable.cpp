@@ -1,5 +1,8 @@
 #include "StyleTable.h"
 
+#include "DeferredColoring.h"
+
+#include <algorithm>
 #include <bitset>
 
 namespace {
@@ -19,8 +22,9 @@ int colorDistance(Color a, Color b)
 
 } // namespace
 
-StyleTable::StyleTable(const QsciScintillaBase &editor)
+StyleTable::StyleTable(const QsciScintillaBase &editor, const DeferredColoring &deferred)
     : m_sci(editor)
+    , m_deferred(deferred)
     , m_nextNumber(kFirstFreeStyle)
 {
 }
@@ -98,6 +102,8 @@ QByteArray StyleTable::stylesOf(long start, long length) const
     QByteArray styles(length, Qt::Uninitialized);
     for (qsizetype i = 0; i < length; ++i)
         styles[i] = styled[2 * i + 1];
+    for (const auto &[from, to] : m_deferred.pendingWithin(start, start + length))
+        std::fill(styles.begin() + (from - start), styles.begin() + (to - start), char(kTextStyle));
     return styles;
 }
 

@@ -10,6 +10,8 @@
 #include <array>
 #include <optional>
 
+class DeferredColoring;
+
 // Scintilla's style numbers and what each shows. Style 0 is the text color
 // and style 1 the tag color, both in the editor font; styles 2 and 3 are
 // their twins, alike in every attribute, which the editor alternates with
@@ -49,7 +51,7 @@ public:
         return style >= kTwinOffset && style < kFirstFreeStyle ? style - kTwinOffset : style;
     }
 
-    explicit StyleTable(const QsciScintillaBase &editor);
+    StyleTable(const QsciScintillaBase &editor, const DeferredColoring &deferred);
 
     void setColors(Color text, Color tag);
     void setFont(const RichTextFont &font);
@@ -62,7 +64,8 @@ public:
     // What an allocated style shows; none for the two rule styles.
     std::optional<Key> keyOf(int style) const;
     bool hasAllocated() const { return !m_styles.isEmpty(); }
-    // The style of every byte of [start, start + length).
+    // The style of every byte of [start, start + length); bytes the rule is
+    // still to style read as the text style.
     QByteArray stylesOf(long start, long length) const;
 
     // A style that stays while no character has it yet: the insertion style.
@@ -79,6 +82,7 @@ private:
     void applyKey(const Key &key, int style);
 
     ScintillaCalls m_sci;
+    const DeferredColoring &m_deferred;
     Color m_textColor = 0;
     Color m_tagColor = 0;
     Color m_backColor = 0xFFFFFF;

@@ -1,5 +1,6 @@
 #include "StyleWriter.h"
 
+#include "DeferredColoring.h"
 #include "StyleTable.h"
 #include "TwinPieces.h"
 
@@ -14,8 +15,9 @@ constexpr long kPositionCacheEntries = 16384;
 
 } // namespace
 
-StyleWriter::StyleWriter(const QsciScintillaBase &editor)
+StyleWriter::StyleWriter(const QsciScintillaBase &editor, DeferredColoring &deferred)
     : m_sci(editor)
+    , m_deferred(deferred)
 {
     m_sci.setPositionCache(kPositionCacheEntries);
 }
@@ -26,20 +28,24 @@ void StyleWriter::applyStyles(long start, QByteArray styles) const
     TwinPieces::cut(reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length)),
                     styles.data(), length);
     m_sci.setStyles(start, styles.constData(), length);
+    m_deferred.styled(start, start + length);
 }
 
 void StyleWriter::styleInserted(long start, QByteArrayView text, char *styles) const
 {
     const long length = long(text.size());
     const long end = start + length;
-    const int before = start > 0 ? m_sci.styleAt(start - 1) : -1;
-    const int after = end < m_sci.length() ? m_sci.styleAt(end) : -1;
+    const int before
+        = start > 0 && !m_deferred.isPending(start - 1) ? m_sci.styleAt(start - 1) : -1;
+    const int after = end < m_sci.length() && !m_deferred.isPending(end) ? m_sci.styleAt(end) : -1;
     TwinPieces::cutInserted(reinterpret_cast<const uchar *>(text.data()), styles, length, before,
                             after);
     // Scintilla gives inserted text style 0: a replace all of many small
     // texts hands over only those that take another.
-    if (std::any_of(styles, styles + length, [](char style) { return style != 0; }))
+    if (std::any_of(styles, styles + length, [](char style) { return style != 0; })) {
         m_sci.setStyles(start, styles, length);
+        m_deferred.styled(start, end);
+    }
 }
 
 void StyleWriter::styleBytes(long start, long length, int style) const
@@ -49,6 +55,7 @@ void StyleWriter::styleBytes(long start, long length, int style) const
         return;
     }
     m_sci.setStyle(start, length, style);
+    m_deferred.styled(start, start + length);
 }
 
 // A typed character extends the text or tag piece before it, or, in a long
