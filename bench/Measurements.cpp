@@ -237,6 +237,7 @@ void Measurements::recolorAll()
     configurePeer(lexed);
 
     m_form->RecolorAll();
+    editor.ensureStyled();
     const QByteArray precomputed = styleBytes(editor);
     // Styles cleared before each run, so that every run styles the whole text anew.
     Timings ours;
@@ -246,7 +247,11 @@ void Measurements::recolorAll()
     const ScintillaCalls lexedCalls(lexed);
     for (int run = 0; run < kRecolorRuns; ++run) {
         ourCalls.clearDocumentStyle();
-        ours.time([&] { m_form->RecolorAll(); });
+        // RecolorAll colors what is shown; all of it is what a read of far styles costs.
+        ours.time([&] {
+            m_form->RecolorAll();
+            editor.ensureStyled();
+        });
         lexedCalls.clearDocumentStyle();
         lexer.time([&] { lexedCalls.colourise(0, -1); });
         ourCalls.clearDocumentStyle();
@@ -254,6 +259,7 @@ void Measurements::recolorAll()
             [&] { ourCalls.setStyles(0, precomputed.constData(), long(precomputed.size())); });
     }
     m_form->RecolorAll();
+    editor.ensureStyled();
     if (bytesInColor(editor, m_form->TextTagColor) != tagBytes(m_page1.text, m_form->TextTag))
         m_table.addWarning(u"RecolorAll left characters in the wrong color"_qs);
     const long tag = m_page1.text.indexOf(u"<html"); // only ASCII before it: bytes = units
@@ -273,13 +279,15 @@ void Measurements::recolorAll()
                   ratio(ours, lexer),
                   u"info"_qs });
     m_table.addNote(u"floor: the same style bytes handed to the same editor precomputed "
-                    "(SCI_STARTSTYLING + SCI_SETSTYLINGEX)"_qs);
+                    "(SCI_STARTSTYLING + SCI_SETSTYLINGEX); ours: RecolorAll and then the "
+                    "styles of the whole text, not only of what is shown"_qs);
 }
 
 double Measurements::loadUntilPainted(const Page &page, double goalMs, double floorRatio, int runs)
 {
     RichTextBox &editor = *m_form->RichTextBox1;
     loadAndRecolor(page);
+    editor.ensureStyled();
     const QByteArray utf8 = textBytes(editor);
     const QByteArray styles = styleBytes(editor);
     QsciScintilla bare;
@@ -303,6 +311,7 @@ double Measurements::loadUntilPainted(const Page &page, double goalMs, double fl
             bareWatch.repaint();
         });
     }
+    editor.ensureStyled();
     if (watch.missed() || bareWatch.missed() || editor.TextLength() != page.text.size()
         || ruleStyleAt(editor, page.text.indexOf(u"<html")) != 1)
         m_table.addWarning(u"the loaded page was not all there, colored and painted"_qs);
