@@ -9,7 +9,6 @@
 #include "RichTextMime.h"
 #include "RuleStyles.h"
 #include "TagSet.h"
-#include "TwinPieces.h"
 #include "Twips.h"
 #include "TypedKeys.h"
 
@@ -216,12 +215,6 @@ void RichTextBox::setInsertionStyle(int style)
     if (end > start)
         m_styleWriter.styleBytes(start, end - start, m_insertionStyle);
     m_styles.settle();
-}
-
-void RichTextBox::styleBeforeTyping() const
-{
-    const long start = m_sci.selectionStart();
-    m_deferred.ensureStyled(start - TwinPieces::kPieceBytes - 2, start);
 }
 
 void RichTextBox::restyleByRule(int start, int end, const TagSet &tags, Color textColor,
@@ -590,8 +583,6 @@ void RichTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QScopedValueRollback typing(m_typing, typesControlCharacter(event));
-    if (m_typing)
-        styleBeforeTyping();
     QsciScintilla::keyPressEvent(event);
     m_notices.complete();
 }
@@ -672,7 +663,6 @@ void RichTextBox::typeCharacters(QKeyEvent *event)
             setInsertionStyle(m_tags->contains(ch.value) ? StyleTable::kTagStyle
                                                          : StyleTable::kTextStyle);
         const QScopedValueRollback typing(m_typing, true);
-        styleBeforeTyping();
         // Scintilla's own key handling takes no surrogate pair.
         if (ch.units == 2) {
             m_sci.replaceSelection(character.toUtf8().constData());

@@ -169,8 +169,6 @@ protected:
 private:
     // The style typed text takes; a non-empty selection takes it at once.
     void setInsertionStyle(int style);
-    // Typed text takes its style from the styles before the caret.
-    void styleBeforeTyping() const;
 
     void onModified(int position, int modificationType, const char *text, int length);
     void appendInSlices(QByteArrayView utf8);

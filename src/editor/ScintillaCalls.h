@@ -197,6 +197,12 @@ public:
     bool selectionIsEmpty() const { return send(Base::SCI_GETSELECTIONEMPTY) != 0; }
     void setSelection(long anchor, long caret) const { send(Base::SCI_SETSEL, anchor, caret); }
     long currentPos() const { return send(Base::SCI_GETCURRENTPOS); }
+    // Selects without scrolling the selection into view.
+    void selectInPlace(long anchor, long caret) const
+    {
+        send(Base::SCI_SETANCHOR, anchor);
+        send(Base::SCI_SETCURRENTPOS, caret);
+    }
     // The word around position, by Scintilla's word characters.
     long wordStart(long position) const { return send(Base::SCI_WORDSTARTPOSITION, position, 1L); }
     long wordEnd(long position) const { return send(Base::SCI_WORDENDPOSITION, position, 1L); }

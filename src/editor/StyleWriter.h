@@ -32,8 +32,9 @@ public:
     // Gives [start, start + length) one style.
     void styleBytes(long start, long length, int style) const;
     // The text or tag style, or its twin, that a character typed at position
-    // takes so that the piece before it stays short, from the styles before
-    // it: a piece's length of them must be styled already.
+    // takes so that the piece before it stays short. Text before it that the
+    // rule is still to style is read as it stands: once styled, its pieces
+    // keep apart from the typed one.
     int typedStyle(long position, int style) const;
 
 private:
