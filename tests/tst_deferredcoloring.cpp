@@ -8,6 +8,7 @@
 #include "TwinPieces.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -365,6 +366,24 @@ private slots:
         box.undo();
         QCOMPARE(box.Text(), u"ab<c>de"_qs);
         QCOMPARE(allColors(box), u"..T.T.."_qs);
+    }
+
+    // An input method draws its preedit in the font QScintilla gives it, the
+    // style's after the caret: the rule's, not a format it recolored.
+    void inputMethodIsGivenTheFontOfTheRecoloredText()
+    {
+        LoadedEditor editor(u"ab"_qs);
+        RichTextBox &box = editor.box();
+        auto *data = new QMimeData;
+        data->setText(u"XY"_qs);
+        data->setData(u"text/rtf"_qs, R"({\rtf1\ansi\fs72 XY})");
+        QGuiApplication::clipboard()->setMimeData(data);
+        box.paste();
+        const auto rule = std::make_shared<const TagRule>(kText, kTag, kTags);
+        RecolorAll(box, *rule);
+        box.setSelStart(0);
+        const QFont font = static_cast<QWidget &>(box).inputMethodQuery(Qt::ImFont).value<QFont>();
+        QCOMPARE(font.pointSize(), int(box.Font().Size));
     }
 
     // A new rule (the settings changed) colors all of it, what the first

@@ -1,4 +1,5 @@
 #include "RichTextBox.h"
+#include "TagSet.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -65,6 +66,26 @@ char *toString(const Heard &one)
 QString largeText()
 {
     return u"<p class=\"x\">日本語のテキストです。</p>\n"_qs.repeated(20'000);
+}
+
+// Red tags on black text by the tag rule, which the editor styles as the view
+// shows it, unless a screen reader listens: it may ask for any text's colors.
+void recolorByTheRule(RichTextBox &box)
+{
+    box.setStyleColors(0x000000, 0x0000FF);
+    box.restyleAllByRule(TagSet(u"<>"_qs), 0x000000, 0x0000FF);
+}
+
+// What a screen reader is told of the first tag after the middle, never shown.
+QString middleTagAttributes(RichTextBox &box, const QString &text)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&box);
+    if (!accessible || !accessible->textInterface())
+        return {};
+    int start = 0;
+    int end = 0;
+    return accessible->textInterface()->attributes(int(text.indexOf(u'<', text.size() / 2)), &start,
+                                                   &end);
 }
 
 } // namespace
@@ -159,6 +180,7 @@ private slots:
         RichTextBox box;
         const QString text = largeText();
         show(box, text);
+        recolorByTheRule(box);
         // None listens yet: the editor's accessible object is a plain
         // widget's, which counts no characters on a paint.
         QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(&box);
@@ -172,6 +194,7 @@ private slots:
         QCOMPARE(box.Text(), edited);
 
         startListener();
+        QVERIFY(middleTagAttributes(box, edited).contains(u";color:rgb(255,0,0);"_qs));
 
         editsAreHeardWhereTheyHappen(box, edited);
     }
@@ -181,6 +204,8 @@ private slots:
         startListener();
         RichTextBox box;
         show(box, largeText());
+        recolorByTheRule(box);
+        QVERIFY(middleTagAttributes(box, largeText()).contains(u";color:rgb(255,0,0);"_qs));
         editsAreHeardWhereTheyHappen(box, largeText());
     }
 };

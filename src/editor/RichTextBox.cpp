@@ -104,8 +104,12 @@ RichTextBox::RichTextBox(QWidget *parent)
             [this](int position, int modificationType, const char *, int length) {
                 m_notices.notice(position, modificationType, length);
             });
-    AssistiveTechnology::follow(*this,
-                                [this](bool listens) { m_notices.setDoneChangesHeard(listens); });
+    AssistiveTechnology::follow(*this, [this](bool listens) {
+        m_notices.setDoneChangesHeard(listens);
+        // A screen reader asks QScintilla's accessible object for the styles of any text.
+        if (listens)
+            ensureStyled();
+    });
     m_notices.setDoneChangesHeard(AssistiveTechnology::listens());
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &RichTextBox::onModified);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
@@ -233,9 +237,11 @@ void RichTextBox::restyleAllByRule(const TagSet &tags, Color textColor, Color ta
     const int textStyle = m_styles.styleFor(textColor);
     const int tagStyle = m_styles.styleFor(tagColor);
     // Deferred text reads as the rule's until it is styled: only the rule's own styles wait.
-    if (textStyle < StyleTable::kTwinOffset && tagStyle < StyleTable::kTwinOffset)
+    if (textStyle < StyleTable::kTwinOffset && tagStyle < StyleTable::kTwinOffset) {
         m_deferred.deferAll(tags, textStyle, tagStyle);
-    else if (const long length = m_sci.length(); length > 0)
+        if (AssistiveTechnology::listens())
+            ensureStyled();
+    } else if (const long length = m_sci.length(); length > 0)
         writeRuleStyles(0, length, tags, textStyle, tagStyle);
     m_styles.settle();
 }
@@ -742,6 +748,9 @@ void RichTextBox::mousePressEvent(QMouseEvent *event)
 // place in code units.
 QVariant RichTextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
+    // QScintilla answers with the font of the style after the caret.
+    if (query == Qt::ImFont)
+        ensureStyled(m_sci.currentPos(), m_sci.currentPos() + 1);
     if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
         return QsciScintilla::inputMethodQuery(query);
     const long caret = m_sci.currentPos();
