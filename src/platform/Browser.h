@@ -24,6 +24,7 @@ public:
     // page of the engine's own defaults is ever made in its place.
     void setPageMaker(PageMaker make);
     void setUpPage();
+    // Also true for a browser given no maker.
     bool isPageSetUp() const { return !m_makePage; }
     // The view's own, each with the page set up first: the view would
     // make a default page.
