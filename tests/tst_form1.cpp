@@ -2,6 +2,7 @@
 #include "ApplicationSetup.h"
 #include "Browser.h"
 #include "Form1.h"
+#include "PreviewPage.h"
 #include "RichTextBox.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 class TestForm1 : public QObject
@@ -105,6 +107,22 @@ private slots:
         QCOMPARE(QUrl(form.WebBrowser1->LocationURL()),
                  QUrl::fromLocalFile(m_programDir.filePath(u"index.html"_qs)));
         QCOMPARE(form.WebBrowser1->title(), u"start"_qs);
+    }
+
+    void thePageAskedForAtOnceIsThePreviewsOwnWithTheStartPage()
+    {
+        prepareProgramDir({});
+        Form1 form;
+        QVERIFY(!form.WebBrowser1->isPageSetUp());
+        QWebEnginePage *page = form.WebBrowser1->page();
+        QVERIFY(qobject_cast<PreviewPage *>(page));
+        QVERIFY(page->profile() != QWebEngineProfile::defaultProfile());
+        QVERIFY(page->profile()->isOffTheRecord());
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        form.show();
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(page->title(), u"start"_qs);
+        QCOMPARE(form.WebBrowser1->page(), page);
     }
 
     void toolbarHasFiveImageButtonsWithTooltips()

@@ -1,5 +1,6 @@
 #include "AppDir.h"
 #include "ApplicationSetup.h"
+#include "AtFirstPaint.h"
 #include "Browser.h"
 #include "Form1.h"
 #include "RichTextBox.h"
@@ -57,6 +58,15 @@ private:
         return showActive(*m_form) && loaded.wait(kTimeout) && loaded.first().first().toBool();
     }
 
+    QColor previewCenterOnScreen() const
+    {
+        const QPoint center = previewPlace().center();
+        return m_form->screen()
+            ->grabWindow(m_form->winId(), center.x(), center.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
+    }
+
     QRect previewPlace() const
     {
         const qreal dpi = m_form->logicalDpiX();
@@ -112,6 +122,37 @@ private slots:
                 .pixelColor(0, 0),
             QColor(0, 255, 0), kTimeout);
         QVERIFY(screen.pixelColor(screen.width() - 1, place.height() / 2) != QColor(0, 255, 0));
+    }
+
+    void theEditorTakesKeysBeforeTheEngineStartsAndThePreviewIsPaintedAfter()
+    {
+        m_form = std::make_unique<Form1>();
+        Browser *browser = m_form->WebBrowser1;
+        QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+        bool setUpAtPaint = true;
+        bool setUpAfterKey = true;
+        bool typed = false;
+        new AtFirstPaint(m_form.get(), [&] {
+            setUpAtPaint = browser->isPageSetUp();
+            // A key typed as soon as the window is there.
+            QTimer::singleShot(0, m_form.get(), [&] {
+                QTest::keyClick(m_form->RichTextBox1, Qt::Key_X);
+                setUpAfterKey = browser->isPageSetUp();
+                typed = true;
+            });
+        });
+        QVERIFY(showActive(*m_form));
+        QTRY_VERIFY_WITH_TIMEOUT(typed, kTimeout);
+        QVERIFY(!setUpAtPaint);
+        QVERIFY(!setUpAfterKey);
+        QCOMPARE(m_form->RichTextBox1->Text(), u"x"_qs);
+
+        // Its window made after the main window's first paint, the preview
+        // shows the start page at its place.
+        QVERIFY(loaded.wait(kTimeout));
+        QTRY_COMPARE_WITH_TIMEOUT(previewCenterOnScreen(), QColor(0, 255, 0), kTimeout);
+        QCOMPARE(QRect(m_form->mapFromGlobal(browser->mapToGlobal(QPoint())), browser->size()),
+                 previewPlace());
     }
 
     void keysGoWhereTheUserClicked()

@@ -75,7 +75,7 @@ QIcon iconFromImage(const QString &path)
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
     , Toolbar1(new QToolBar(this))
-    , m_previewPane(new BrowserPane(this))
+    , m_previewPane(new BrowserPane(this, [](QWidget *view) { return new PreviewPage(view); }))
     , WebBrowser1(m_previewPane->browser())
     , Command1(createPictureButton(QStringLiteral(":/icons/back.xpm"), QStringLiteral("戻る")))
     , Command2(createPictureButton(QStringLiteral(":/icons/current.xpm"),
@@ -93,7 +93,7 @@ Form1::Form1(QWidget *parent)
     , m_keeper(new RecoveryKeeper(*m_document))
 {
     setWindowIcon(iconFromImage(QStringLiteral(":/icons/settings.xpm")));
-    WebBrowser1->setPage(new PreviewPage(WebBrowser1));
+    connect(WebBrowser1, &Browser::pageSetUp, this, &Form1::showStartPage);
     createToolbar();
     createRecentFilesMenu();
     placeInTwips(m_previewPane->place(), 0, 420, 2235, 1785);
@@ -239,7 +239,6 @@ void Form1::Form_Load()
     FileFilter = StoredSettings::filter();
     TmpFileName = StoredSettings::tmpFileName();
 
-    showStartPage();
     m_document->startNew();
 
     // Said once, when the window is there to say it over; a failed write of

@@ -11,6 +11,60 @@ Browser::Browser(QWidget *parent)
 {
 }
 
+void Browser::setPageMaker(PageMaker make)
+{
+    m_makePage = std::move(make);
+}
+
+void Browser::setUpPage()
+{
+    if (!m_makePage)
+        return;
+    const auto make = std::exchange(m_makePage, nullptr);
+    setPage(make(this));
+    emit pageSetUp();
+}
+
+QWebEnginePage *Browser::page() const
+{
+    const_cast<Browser *>(this)->setUpPage();
+    return QWebEngineView::page();
+}
+
+QString Browser::title() const
+{
+    return page()->title();
+}
+
+void Browser::setHtml(const QString &html, const QUrl &baseUrl)
+{
+    page()->setHtml(html, baseUrl);
+}
+
+void Browser::showEvent(QShowEvent *event)
+{
+    if (isPageSetUp())
+        QWebEngineView::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void Browser::hideEvent(QHideEvent *event)
+{
+    if (isPageSetUp())
+        QWebEngineView::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
+}
+
+void Browser::closeEvent(QCloseEvent *event)
+{
+    if (isPageSetUp())
+        QWebEngineView::closeEvent(event);
+    else
+        QWidget::closeEvent(event);
+}
+
 QUrl Browser::urlFor(const QString &target)
 {
     // A Windows path such as "C:\web\a.html" parses with the scheme "c":
@@ -67,6 +121,7 @@ void Browser::Navigate(const NativePath &file)
 
 void Browser::navigateTo(const QUrl &address)
 {
+    setUpPage();
     // The same file again is read afresh: it may just have been saved.
     if (address == url())
         triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
@@ -76,11 +131,13 @@ void Browser::navigateTo(const QUrl &address)
 
 void Browser::GoBack()
 {
+    setUpPage();
     back();
 }
 
 void Browser::GoForward()
 {
+    setUpPage();
     forward();
 }
 
@@ -93,15 +150,18 @@ void Browser::showNotice(const QString &title, const QString &text)
 
 QString Browser::LocationURL() const
 {
-    return fileUrlOf(url()).toString(QUrl::FullyEncoded);
+    return fileUrlOf(page()->url()).toString(QUrl::FullyEncoded);
 }
 
 void Browser::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (FirstDroppedFile(event->mimeData()->urls()).isEmpty())
-        QWebEngineView::dragEnterEvent(event);
-    else
+    if (!FirstDroppedFile(event->mimeData()->urls()).isEmpty()) {
         event->acceptProposedAction();
+        return;
+    }
+    // The view hands the drag to its page.
+    setUpPage();
+    QWebEngineView::dragEnterEvent(event);
 }
 
 void Browser::dragMoveEvent(QDragMoveEvent *event)

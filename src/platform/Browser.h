@@ -3,6 +3,7 @@
 #include "NativePath.h"
 
 #include <QWebEngineView>
+#include <functional>
 
 // The preview pane: a real browser engine, driven by plain file paths.
 // Local files are shown under a scheme of the program's own, whose pages
@@ -13,7 +14,23 @@ class Browser : public QWebEngineView
     Q_OBJECT
 
 public:
+    using PageMaker = std::function<QWebEnginePage *(QWidget *view)>;
+
     explicit Browser(QWidget *parent = nullptr);
+
+    // The page is made by make when something first needs it, or at
+    // setUpPage(), whichever comes first: the first page starts the
+    // engine, which would otherwise hold up the window's first paint. No
+    // page of the engine's own defaults is ever made in its place.
+    void setPageMaker(PageMaker make);
+    void setUpPage();
+    // Also true for a browser given no maker.
+    bool isPageSetUp() const { return !m_makePage; }
+    // The view's own, each with the page set up first: the view would
+    // make a default page.
+    QWebEnginePage *page() const;
+    QString title() const;
+    void setHtml(const QString &html, const QUrl &baseUrl = QUrl());
 
     // A plain file path, or an address with a scheme.
     void Navigate(const QString &target);
@@ -36,6 +53,8 @@ public:
     void takeDrag(QEvent *drag);
 
 signals:
+    // The page has just been made; nothing has been loaded in it yet.
+    void pageSetUp();
     // A drop that carries files (a file manager's): they are to be opened
     // as documents, which the engine itself would not do.
     void filesDropped(const QList<QUrl> &urls);
@@ -44,6 +63,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // The view's own handlers tell the page, which would make one.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 public:
     static constexpr char kLocalScheme[] = "zelk-local";
@@ -54,4 +77,6 @@ public:
 
 private:
     void navigateTo(const QUrl &address);
+
+    PageMaker m_makePage;
 };

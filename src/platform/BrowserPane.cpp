@@ -1,6 +1,6 @@
 #include "BrowserPane.h"
 
-#include "Browser.h"
+#include "DeferredStart.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,10 +50,15 @@ protected:
 
 } // namespace
 
-BrowserPane::BrowserPane(QWidget *window)
+BrowserPane::BrowserPane(QWidget *window, Browser::PageMaker makePage)
     : QObject(window)
     , m_browser(new Browser(window))
+    , m_start(new DeferredStart(window))
 {
+    m_browser->setPageMaker(std::move(makePage));
+    connect(m_start, &DeferredStart::due, m_browser, &Browser::setUpPage);
+    connect(m_browser, &Browser::pageSetUp, this, &BrowserPane::pageSetUp);
+
     if (!windowsNest())
         return;
     m_browser->setWindowFlag(Qt::Window);
@@ -65,8 +70,6 @@ BrowserPane::BrowserPane(QWidget *window)
     m_browser->installEventFilter(this);
     // The main window hands a drop over the browser's place to the container.
     m_container->installEventFilter(this);
-    // Making the window embeds it, through the filter.
-    m_browser->createWindow();
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
         if (!focus || focus != m_browser->windowHandle())
@@ -92,8 +95,22 @@ QWidget *BrowserPane::place() const
     return m_container ? m_container : m_browser;
 }
 
-// Qt makes the browser's window anew when the engine's view first comes in
-// (it then draws through the graphics API).
+void BrowserPane::pageSetUp()
+{
+    m_start->stop();
+    if (!m_container)
+        return;
+    // Made only now, once, with the engine's view in it: made before, it
+    // would be made anew for the graphics API that the view draws with.
+    // Sized first when the host has its size, or its first showing would
+    // shrink it to the view's hint of nothing. Making it embeds it,
+    // through the filter.
+    if (!m_host->size().isEmpty())
+        m_browser->resize(m_host->size());
+    m_browser->createWindow();
+}
+
+// Into the host when it is made, and again if Qt makes it anew.
 void BrowserPane::embedBrowserWindow()
 {
     QWindow *own = m_browser->windowHandle();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Browser.h"
+
 #include <QObject>
 
-class Browser;
+class DeferredStart;
 class QWidget;
 class QWindow;
 
@@ -12,12 +14,16 @@ class QWindow;
 // API, at every repaint of any of them (every key typed in the editor
 // beside it). With the browser apart, only its own window goes that way,
 // and the rest of the window flushes just the part that changed.
+//
+// The browser's page, which starts the engine, is set up when
+// DeferredStart says, or sooner by anything that needs it.
 class BrowserPane : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit BrowserPane(QWidget *window);
+    // The browser's page is made by makePage (see Browser::setPageMaker).
+    BrowserPane(QWidget *window, Browser::PageMaker makePage);
     ~BrowserPane() override;
 
     Browser *browser() const { return m_browser; }
@@ -29,8 +35,10 @@ protected:
 
 private:
     void embedBrowserWindow();
+    void pageSetUp();
 
     Browser *m_browser;
+    DeferredStart *m_start;
     QWindow *m_host = nullptr;
     QWidget *m_container = nullptr;
 };
