@@ -232,6 +232,24 @@ private slots:
         QCOMPARE(readBytes(path), bytes);
     }
 
+    // Scintilla moves the whole text and its styles to a larger buffer when
+    // its gap runs out: right after a load, that would be the first keys.
+    void keysTypedAfterALoadLeaveTheTextWhereItIs()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"page.html"_qs);
+        writeBytes(path, QByteArray("<p>text</p>\r\n").repeated(1000));
+        RichTextBox box;
+        box.LoadFile(path);
+        box.setSelStart(box.TextLength());
+        const auto before = quintptr(box.utf8().constData());
+        for (int key = 0; key < 100; ++key)
+            QTest::keyClick(&box, Qt::Key_A);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QVERIFY(box.utf8().endsWith(QByteArray(100, 'a') + "\r\n"));
+        QCOMPARE(quintptr(box.utf8().constData()), before);
+    }
+
     void loadedTextIsDecoded()
     {
         RichTextBox box;

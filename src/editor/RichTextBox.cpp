@@ -31,6 +31,11 @@ const QString kSource = QStringLiteral("RichTextBox");
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
+// Room left after a loaded text for what is typed into it: Scintilla grows
+// its buffers (a copy of the whole text and of its styles) whenever its gap
+// is no longer than what goes in, which on a large text is a key that waits
+// for hundreds of megabytes to be moved.
+constexpr qsizetype kTypingRoom = 1 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
 // The most of the caret's line an input method is handed on either side of the caret.
@@ -287,11 +292,7 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)
 {
-    // Two bytes more than the text: Scintilla grows its buffer (a copy of
-    // all of it) whenever its gap is no longer than what goes in, here at
-    // the last slice and at the first SCI_GETCHARACTERPOINTER, which asks
-    // room for one.
-    m_sci.allocate(long(utf8.size() + 2));
+    m_sci.allocate(long(utf8.size() + kTypingRoom));
     while (!utf8.isEmpty()) {
         qsizetype length = std::min(utf8.size(), kLoadSlice);
         // Never between the bytes of one character.
