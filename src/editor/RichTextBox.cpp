@@ -54,7 +54,7 @@ RichTextBox::RichTextBox(QWidget *parent)
     , m_positions(*this)
     , m_notices(*this,
                 [this](int position, int modificationType, const char *text, int length) {
-                    m_positions.textChanged();
+                    textEdited(position);
                     onModified(position, modificationType, text, length);
                 })
     , m_styles(*this)
@@ -65,7 +65,7 @@ RichTextBox::RichTextBox(QWidget *parent)
           [this] { return lineEnding(); },
           [this](long position, QByteArrayView utf8) {
               m_notices.complete();
-              m_positions.textChanged();
+              textEdited(position);
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
               AssistiveTechnology::tellInserted(*this, position, utf8);
           })
@@ -117,11 +117,13 @@ RichTextBox::RichTextBox(QWidget *parent)
                 onUndoStep(modificationType, token);
             });
     FontWarmUp::afterFirstPaint(*this, m_font);
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
-        if (modificationType
-            & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
-            m_positions.textChanged();
-    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType) {
+                if (modificationType
+                    & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT
+                       | SC_MOD_BEFOREDELETE))
+                    textEdited(position);
+            });
 }
 
 QString RichTextBox::Text() const
@@ -276,7 +278,7 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
         m_sci.setModEventMask(0);
         appendInSlices(utf8);
         m_sci.setModEventMask(events);
-        m_positions.textChanged();
+        textEdited(0);
         // The bytes are let go as soon as Scintilla holds the text: a large
         // one must not be held three times over.
         utf8 = {};
@@ -288,6 +290,12 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
     }
     setLineEnding(ending);
     emit Change();
+}
+
+void RichTextBox::textEdited(long from)
+{
+    m_positions.textChanged();
+    emit textEditedFrom(from);
 }
 
 void RichTextBox::appendInSlices(QByteArrayView utf8)
@@ -390,7 +398,7 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     m_sci.addUndoAction(2 * group + 1);
     m_sci.endUndoAction();
     m_sci.setModEventMask(events);
-    m_positions.textChanged();
+    textEdited(replacements.first().start);
     emit Change();
 }
 
@@ -409,7 +417,7 @@ void RichTextBox::onUndoStep(int modificationType, int token)
     m_sci.setModEventMask(*m_eventsAfterReplaceAll);
     m_eventsAfterReplaceAll.reset();
     restyleReplaced(m_replaceAlls[token / 2], modificationType & SC_PERFORMED_UNDO);
-    m_positions.textChanged();
+    textEdited(0);
     emit Change();
 }
 
