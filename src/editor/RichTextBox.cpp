@@ -373,8 +373,9 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     qsizetype grows = 0;
     for (const TextReplacement &replacement : replacements)
         grows += replacement.text.size() - replacement.length;
-    // Room for the whole new text at once: growing the buffer copies all of it.
-    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + 2);
+    // Room for the whole new text at once, and for typing after it: growing
+    // the buffer copies all of it.
+    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + kTypingRoom);
     // Unheard, as a load: QScintilla would copy each new text for its notices.
     const long events = m_sci.modEventMask();
     m_sci.setModEventMask(0);
