@@ -7,6 +7,7 @@
 #include "ResultTable.h"
 #include "RichTextBox.h"
 #include "SamplePage.h"
+#include "TextCopy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,6 +65,18 @@ Timings typeKeys(Editing &editing)
     return keys;
 }
 
+// The copy is made over turns of the event loop: a key waits at most for one of them.
+double longestCopyStep(RichTextBox &editor)
+{
+    TextCopy copy(editor);
+    bool done = false;
+    Timings steps;
+    steps.time([&] { copy.start([&](const QByteArray &) { done = true; }); });
+    while (!done)
+        steps.time([] { QCoreApplication::processEvents(); });
+    return steps.max();
+}
+
 double averageOf(const Timings &timings)
 {
     double sum = 0;
@@ -84,7 +97,8 @@ void RecoveryScenarios::run()
 {
     // Recovery files of the bench's own, never the user's.
     qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(m_folder).filePath(u"data"_qs)));
-    if (m_table.wants(u"recovery write, the main thread's share (the copy)"_qs)) {
+    if (m_table.wants(
+            u"recovery write, the main thread's share (the longest step of the copy)"_qs)) {
         typingAndCopy(u"1 MB"_qs, qsizetype(1) << 20, 2);
         typingAndCopy(u"10 MB"_qs, qsizetype(10) << 20, 15);
     }
@@ -119,8 +133,8 @@ void RecoveryScenarios::typingAndCopy(const QString &label, qsizetype bytes, dou
     QTest::keyClick(editing.editor, Qt::Key_A);
     Timings copy;
     for (int run = 0; run < kCopyRuns; ++run)
-        copy.time([&] { (void)editing.document.recoveryCopy(); });
-    m_table.add({ u"recovery write, the main thread's share (the copy)"_qs,
+        copy.add(longestCopyStep(*editing.editor));
+    m_table.add({ u"recovery write, the main thread's share (the longest step of the copy)"_qs,
                   label,
                   timing(copy),
                   u"<= %1 ms"_qs.arg(copyGoalMs),

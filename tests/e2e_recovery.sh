@@ -53,6 +53,15 @@ start_zelk() {
     zelk_pid=$!
     pids+=("$zelk_pid")
 }
+# Kills zelk as a crash would, and waits until it is gone: until its parent
+# reaps it, a killed zelk counts as running, and the next start offers
+# nothing of it.
+kill_zelk() {
+    kill -KILL "$@"
+    for pid in "$@"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
 recovery_files() {
     find "$rec" -maxdepth 1 -name '*.recovery' 2>/dev/null | wc -l
 }
@@ -69,7 +78,7 @@ xdotool type --delay 20 '<p>hello</p>'
 xdotool key Return
 xdotool type --delay 20 'x'
 sleep 1.2
-kill -KILL "$zelk_pid"
+kill_zelk "$zelk_pid"
 [ "$(recovery_files)" -eq 1 ] || fail "no recovery file after the kill"
 file=$(find "$rec" -maxdepth 1 -name '*.recovery')
 grep -qF -- "$(printf 'text: 14\n<p>hello</p>\nx\nend')" "$file" || fail "the recovery file lacks the text"
@@ -94,7 +103,7 @@ wait_for "zelk to close" eval '! kill -0 "$zelk_pid" 2>/dev/null'
 # A zelk killed with nothing unsaved leaves only its lock, which the next start drops.
 start_zelk
 wait_active "$zelk_pid" "zelk"
-kill -KILL "$zelk_pid"
+kill_zelk "$zelk_pid"
 start_zelk
 wait_active "$zelk_pid" "zelk"
 sleep 1
@@ -111,7 +120,7 @@ wait_active "$zelk_pid" "$page"
 xdotool key ctrl+End Return
 xdotool type --delay 20 'y'
 sleep 1.2
-kill -KILL "$zelk_pid"
+kill_zelk "$zelk_pid"
 cmp -s "$page" <(printf '<p>\x93\xfa\x96\x7b</p>\r\n') || fail "the kill changed the document's file"
 
 start_zelk
@@ -135,7 +144,7 @@ sleep 1
 xdotool type --delay 20 'w'
 wait_for "both texts kept" eval '[ "$(recovery_files)" -eq 2 ]'
 sleep 1.2
-kill -KILL "$first" "$second"
+kill_zelk "$first" "$second"
 
 # 4. Two files: each is offered, the second by a new zelk.
 start_zelk

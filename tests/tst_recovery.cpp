@@ -168,6 +168,25 @@ private slots:
         QCOMPARE(kept.stamp, FileStamp::of(page));
     }
 
+    // A text of many megabytes is copied over turns of the event loop while
+    // keys keep coming at its end: the file holds it whole, as typed.
+    void largeTextIsKeptWholeWhileTypedAtItsEnd()
+    {
+        QByteArray lines;
+        for (int line = 0; lines.size() < 12 << 20; ++line)
+            lines += "<p>日本語 " + QByteArray::number(line) + "</p>\r\n";
+        const QString page = workFile(u"large.html"_qs);
+        QVERIFY(writeFile(page, Cp932::encode(QString::fromUtf8(lines))));
+        auto form = start();
+        QVERIFY(form && open(*form, page));
+        form->RichTextBox1->setSelStart(form->RichTextBox1->TextLength());
+        for (const QString &key : { u"a"_qs, u"語"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs }) {
+            typeInto(*form, key);
+            QTest::qWait(150);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(hasTypedText(lines + u"a語bcde"_qs.toUtf8()), kTimeout);
+    }
+
     void failedWriteIsSaidOnceAndTriedAgain()
     {
         // A file where the folder should be: every write fails.

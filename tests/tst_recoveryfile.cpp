@@ -68,6 +68,10 @@ private slots:
         QFETCH(Contents, contents);
         const QString path = QDir(RecoveryFile::folder()).filePath(QStringLiteral("a.recovery"));
         RecoveryFile::write(path, contents);
+        // Written in pieces, the file is what encode() makes at once.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), RecoveryFile::encode(contents));
         const Contents back = RecoveryFile::read(path);
         QCOMPARE(back.path.native(), contents.path.native());
         QCOMPARE(back.encoding, contents.encoding);

@@ -232,6 +232,39 @@ private slots:
         QCOMPARE(readBytes(path), bytes);
     }
 
+    void keysTypedAfterALoadOrReplaceAllLeaveTheTextWhereItIs_data()
+    {
+        QTest::addColumn<bool>("replaceAll");
+        QTest::newRow("after a load") << false;
+        QTest::newRow("after a replace all that grew the text by megabytes") << true;
+    }
+    // Scintilla moves the whole text and its styles to a larger buffer when
+    // its gap runs out: right after a load or a replace all, that would be
+    // the first keys.
+    void keysTypedAfterALoadOrReplaceAllLeaveTheTextWhereItIs()
+    {
+        QFETCH(bool, replaceAll);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"page.html"_qs);
+        const QByteArray line = "<p>text</p>\r\n";
+        writeBytes(path, line.repeated(1000));
+        RichTextBox box;
+        box.LoadFile(path);
+        if (replaceAll) {
+            QList<TextReplacement> replacements;
+            for (long start = 3; start < box.utf8().size(); start += line.size())
+                replacements.append({ start, 4, QByteArray(3000, 'w') });
+            box.replaceAll(replacements);
+        }
+        box.setSelStart(box.TextLength());
+        const auto before = quintptr(box.utf8().constData());
+        for (int key = 0; key < 100; ++key)
+            QTest::keyClick(&box, Qt::Key_A);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QVERIFY(box.utf8().endsWith(QByteArray(100, 'a') + "\r\n"));
+        QCOMPARE(quintptr(box.utf8().constData()), before);
+    }
+
     void loadedTextIsDecoded()
     {
         RichTextBox box;

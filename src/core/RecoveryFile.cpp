@@ -84,8 +84,36 @@ QString madeFolder(const QString &path)
     return path;
 }
 
+// Everything before the text.
+QByteArray headerOf(const RecoveryFile::Contents &contents)
+{
+    QByteArray bytes(kMagic.toByteArray());
+    bytes += "path: " + contents.path.native().toHex() + '\n';
+    bytes += "encoding: ";
+    QByteArrayView encoding = "-";
+    for (const EncodingName &entry : kEncodings)
+        if (contents.encoding == entry.encoding)
+            encoding = entry.name;
+    bytes += encoding;
+    bytes += "\nline-ending: ";
+    for (const LineEndingName &entry : kLineEndings)
+        if (contents.lineEnding == entry.ending)
+            bytes += entry.name;
+    bytes += "\nstamp: ";
+    if (contents.stamp)
+        bytes += QByteArray::number(contents.stamp->size) + ' '
+            + QByteArray::number(contents.stamp->modified.toMSecsSinceEpoch());
+    else
+        bytes += '-';
+    bytes += "\nkept: " + QByteArray::number(contents.kept.toMSecsSinceEpoch());
+    bytes += "\ntext: " + QByteArray::number(contents.utf8.size()) + '\n';
+    return bytes;
+}
+
 #ifdef Q_OS_UNIX
-void writeDurably(const QString &path, const QByteArray &bytes)
+// The file is the pieces one after the other: a text of a hundred megabytes
+// is not copied once more to be written.
+void writeDurably(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".XXXXXX";
@@ -99,16 +127,19 @@ void writeDurably(const QString &path, const QByteArray &bytes)
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw fail(errno, {});
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            const int error = count < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw fail(error, temporary);
+    for (const QByteArrayView bytes : pieces) {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t count
+                = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                const int error = count < 0 ? errno : ENOSPC;
+                ::close(fd);
+                throw fail(error, temporary);
+            }
+            done += count;
         }
-        done += count;
     }
     if (::fsync(fd) != 0) {
         const int error = errno;
@@ -128,12 +159,14 @@ void writeDurably(const QString &path, const QByteArray &bytes)
     }
 }
 #else
-void writeDurably(const QString &path, const QByteArray &bytes)
+void writeDurably(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
     QSaveFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArrayView bytes : pieces)
+        written = written && file.write(bytes.constData(), bytes.size()) == bytes.size();
+    if (!written || !file.flush() || !file.commit())
         throw AppError::fromFile(file, errno, path, AppError::FileAccess::Write, kSource);
 }
 #endif
@@ -163,26 +196,7 @@ QString RecoveryFile::suffix()
 
 QByteArray RecoveryFile::encode(const Contents &contents)
 {
-    QByteArray bytes(kMagic.toByteArray());
-    bytes += "path: " + contents.path.native().toHex() + '\n';
-    bytes += "encoding: ";
-    QByteArrayView encoding = "-";
-    for (const EncodingName &entry : kEncodings)
-        if (contents.encoding == entry.encoding)
-            encoding = entry.name;
-    bytes += encoding;
-    bytes += "\nline-ending: ";
-    for (const LineEndingName &entry : kLineEndings)
-        if (contents.lineEnding == entry.ending)
-            bytes += entry.name;
-    bytes += "\nstamp: ";
-    if (contents.stamp)
-        bytes += QByteArray::number(contents.stamp->size) + ' '
-            + QByteArray::number(contents.stamp->modified.toMSecsSinceEpoch());
-    else
-        bytes += '-';
-    bytes += "\nkept: " + QByteArray::number(contents.kept.toMSecsSinceEpoch());
-    bytes += "\ntext: " + QByteArray::number(contents.utf8.size()) + '\n';
+    QByteArray bytes = headerOf(contents);
     bytes.reserve(bytes.size() + contents.utf8.size() + kEnd.size());
     bytes += contents.utf8;
     bytes += kEnd;
@@ -231,7 +245,7 @@ RecoveryFile::Contents RecoveryFile::decode(QByteArrayView bytes)
 
 void RecoveryFile::write(const QString &path, const Contents &contents)
 {
-    writeDurably(path, encode(contents));
+    writeDurably(path, { headerOf(contents), contents.utf8, kEnd });
 }
 
 RecoveryFile::Contents RecoveryFile::read(const QString &path)

@@ -112,14 +112,10 @@ bool Document::askSaveChanges(const std::function<NativePath()> &chooseFile)
     }
 }
 
-RecoveryFile::Contents Document::recoveryCopy() const
+RecoveryFile::Contents Document::recoveryContents(QByteArray utf8) const
 {
-    return { m_path,
-             m_encoding,
-             m_lineEnding,
-             m_stamp,
-             QDateTime::currentDateTime(),
-             m_editor.utf8().toByteArray() };
+    return { m_path,         m_encoding, m_lineEnding, m_stamp, QDateTime::currentDateTime(),
+             std::move(utf8) };
 }
 
 void Document::restore(RecoveryFile::Contents contents)

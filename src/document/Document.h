@@ -56,8 +56,10 @@ public:
     // making it the document's; No lets the changes go.
     bool askSaveChanges(const std::function<NativePath()> &chooseFile);
 
-    // All that brings the document back after a crash, its text copied.
-    RecoveryFile::Contents recoveryCopy() const;
+    // The editor that holds the text, for a copy of it made a slice at a time.
+    RichTextBox &editor() const { return m_editor; }
+    // All that brings the document back after a crash, with utf8 as its text.
+    RecoveryFile::Contents recoveryContents(QByteArray utf8) const;
     // Puts back a document kept against a crash: its text, file and form as
     // they were, counted as changed. Nothing is written.
     void restore(RecoveryFile::Contents contents);

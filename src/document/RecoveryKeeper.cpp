@@ -30,6 +30,7 @@ std::unique_ptr<QLockFile> lockFor(const QString &path)
 RecoveryKeeper::RecoveryKeeper(Document &document)
     : QObject(&document)
     , m_document(document)
+    , m_copy(document.editor())
     , m_worker(new QObject)
 {
     try {
@@ -87,6 +88,7 @@ void RecoveryKeeper::adopt(const QString &path, std::unique_ptr<QLockFile> lock)
 
 void RecoveryKeeper::waitForWorker()
 {
+    m_copy.finish();
     QMetaObject::invokeMethod(
         m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
@@ -115,8 +117,15 @@ void RecoveryKeeper::keepNow()
     m_sinceWrite.start();
     if (!m_lock->isLocked())
         m_lock = lockFor(m_path);
-    // Copied here, where the text is the editor's; written on the worker.
-    onWorker([this, path = m_path, contents = m_document.recoveryCopy()] {
+    // Copied here, where the text is the editor's, over turns of the event
+    // loop; written on the worker.
+    m_copy.start([this](QByteArray utf8) { write(m_document.recoveryContents(std::move(utf8))); });
+}
+
+void RecoveryKeeper::write(RecoveryFile::Contents contents)
+{
+    // Moved, so that the text is let go on the worker, not here.
+    onWorker([this, path = m_path, contents = std::move(contents)] {
         try {
             RecoveryFile::folder();
             RecoveryFile::write(path, contents);
@@ -133,6 +142,7 @@ void RecoveryKeeper::keepNow()
 
 void RecoveryKeeper::removeFile()
 {
+    m_copy.cancel();
     m_deadline.stop();
     m_pause.stop();
     onWorker([path = m_path] { QFile::remove(path); });

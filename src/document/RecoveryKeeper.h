@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RecoveryFile.h"
+#include "TextCopy.h"
+
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QObject>
@@ -11,9 +14,10 @@ class Document;
 
 // Keeps the document's unsaved text in a recovery file of this process, so
 // that a crash, a kill or a power cut loses at most the last second of it.
-// The text is copied here and written by a worker thread; the file goes when
-// the changes are saved or let go, or another document replaces them. A
-// lock beside the file says that this process still runs.
+// The text is copied here, a slice at a time, and written by a worker
+// thread; the file goes when the changes are saved or let go, or another
+// document replaces them. A lock beside the file says that this process
+// still runs.
 class RecoveryKeeper : public QObject
 {
     Q_OBJECT
@@ -27,7 +31,8 @@ public:
     // Takes over the file of an earlier run, whose lock is already held, as
     // this process's own.
     void adopt(const QString &path, std::unique_ptr<QLockFile> lock);
-    // Returns when every write and removal asked for so far is done.
+    // Returns when every write and removal asked for so far is done (a copy
+    // under way is completed first).
     void waitForWorker();
 
     // The lock of a recovery file's process.
@@ -40,6 +45,7 @@ signals:
 private:
     void textChanged();
     void keepNow();
+    void write(RecoveryFile::Contents contents);
     void removeFile();
     void onWorker(std::function<void()> job);
 
@@ -52,6 +58,7 @@ private:
     QTimer m_pause;
     // Since the last write was asked for: at most one a second.
     QElapsedTimer m_sinceWrite;
+    TextCopy m_copy;
     QThread m_thread;
     QObject *m_worker;
     bool m_failureTold = false;

@@ -31,6 +31,11 @@ const QString kSource = QStringLiteral("RichTextBox");
 // QScintilla copies every insertion whole into a QString for its
 // notifications: a large file goes in in slices, so that copy stays small.
 constexpr qsizetype kLoadSlice = 4 << 20;
+// Room left after a loaded text for what is typed into it: Scintilla grows
+// its buffers (a copy of the whole text and of its styles) whenever its gap
+// is no longer than what goes in, which on a large text is a key that waits
+// for hundreds of megabytes to be moved.
+constexpr qsizetype kTypingRoom = 1 << 20;
 // Lines kept in view above and below a match that is scrolled to.
 constexpr long kLinesAroundFound = 3;
 // The most of the caret's line an input method is handed on either side of the caret.
@@ -49,7 +54,7 @@ RichTextBox::RichTextBox(QWidget *parent)
     , m_positions(*this)
     , m_notices(*this,
                 [this](int position, int modificationType, const char *text, int length) {
-                    m_positions.textChanged();
+                    textEdited(position);
                     onModified(position, modificationType, text, length);
                 })
     , m_deferred(*this)
@@ -61,7 +66,7 @@ RichTextBox::RichTextBox(QWidget *parent)
           [this] { return lineEnding(); },
           [this](long position, QByteArrayView utf8) {
               m_notices.complete();
-              m_positions.textChanged();
+              textEdited(position);
               onModified(int(position), SC_MOD_INSERTTEXT, utf8.constData(), int(utf8.size()));
               AssistiveTechnology::tellInserted(*this, position, utf8);
           })
@@ -122,11 +127,13 @@ RichTextBox::RichTextBox(QWidget *parent)
         m_deferred.styleNeeded(position);
     });
     FontWarmUp::afterFirstPaint(*this, m_font);
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int modificationType) {
-        if (modificationType
-            & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
-            m_positions.textChanged();
-    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType) {
+                if (modificationType
+                    & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT
+                       | SC_MOD_BEFOREDELETE))
+                    textEdited(position);
+            });
 }
 
 QString RichTextBox::Text() const
@@ -296,7 +303,7 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
         appendInSlices(utf8);
         m_sci.setModEventMask(events);
         m_deferred.clear();
-        m_positions.textChanged();
+        textEdited(0);
         // The bytes are let go as soon as Scintilla holds the text: a large
         // one must not be held three times over.
         utf8 = {};
@@ -310,13 +317,15 @@ void RichTextBox::LoadText(QByteArray utf8, DocumentCodec::LineEnding ending)
     emit Change();
 }
 
+void RichTextBox::textEdited(long from)
+{
+    m_positions.textChanged();
+    emit textEditedFrom(from);
+}
+
 void RichTextBox::appendInSlices(QByteArrayView utf8)
 {
-    // Two bytes more than the text: Scintilla grows its buffer (a copy of
-    // all of it) whenever its gap is no longer than what goes in, here at
-    // the last slice and at the first SCI_GETCHARACTERPOINTER, which asks
-    // room for one.
-    m_sci.allocate(long(utf8.size() + 2));
+    m_sci.allocate(long(utf8.size() + kTypingRoom));
     while (!utf8.isEmpty()) {
         qsizetype length = std::min(utf8.size(), kLoadSlice);
         // Never between the bytes of one character.
@@ -389,8 +398,9 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     qsizetype grows = 0;
     for (const TextReplacement &replacement : replacements)
         grows += replacement.text.size() - replacement.length;
-    // Room for the whole new text at once: growing the buffer copies all of it.
-    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + 2);
+    // Room for the whole new text at once, and for typing after it: growing
+    // the buffer copies all of it.
+    m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + kTypingRoom);
     // Unheard, as a load: QScintilla would copy each new text for its notices.
     const long events = m_sci.modEventMask();
     m_sci.setModEventMask(0);
@@ -416,7 +426,7 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     m_sci.addUndoAction(2 * group + 1);
     m_sci.endUndoAction();
     m_sci.setModEventMask(events);
-    m_positions.textChanged();
+    textEdited(replacements.first().start);
     emit Change();
 }
 
@@ -435,7 +445,7 @@ void RichTextBox::onUndoStep(int modificationType, int token)
     m_sci.setModEventMask(*m_eventsAfterReplaceAll);
     m_eventsAfterReplaceAll.reset();
     restyleReplaced(m_replaceAlls[token / 2], modificationType & SC_PERFORMED_UNDO);
-    m_positions.textChanged();
+    textEdited(0);
     emit Change();
 }
 

@@ -152,6 +152,9 @@ signals:
     // Text was inserted or deleted, or LoadFile replaced it; style changes
     // are no edits.
     void Change();
+    // At once, as text is inserted or deleted (Change may come later): the
+    // bytes of utf8() before position stay as they were.
+    void textEditedFrom(long position);
     // A drop that carries files (a file manager's): they are to be opened,
     // not inserted.
     void filesDropped(const QList<QUrl> &urls);
@@ -171,6 +174,8 @@ private:
     void setInsertionStyle(int style);
 
     void onModified(int position, int modificationType, const char *text, int length);
+    // Every edit, however it is heard: what follows positions in the text learns of it.
+    void textEdited(long from);
     void appendInSlices(QByteArrayView utf8);
     void typeCharacters(QKeyEvent *event);
     void styleByRule(long start, long length);

@@ -31,6 +31,8 @@ public:
     {
         return reinterpret_cast<const char *>(send(Base::SCI_GETRANGEPOINTER, start, length));
     }
+    // Where the gap lies: a range pointer over it moves text to close it.
+    long gapPosition() const { return send(Base::SCI_GETGAPPOSITION); }
     char charAt(long position) const { return char(send(Base::SCI_GETCHARAT, position)); }
     long positionAfter(long position) const { return send(Base::SCI_POSITIONAFTER, position); }
 
