@@ -312,6 +312,36 @@ private slots:
         QCOMPARE(UserLists::read(u"replaceHistory"_qs).value(0), u"dog"_qs);
     }
 
+    // An empty replacement field deletes what it replaces, by either button.
+    void anEmptyReplacementDeletesTheMatch_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("options");
+        const QStringList regex { u"正規表現(&E)"_qs };
+        QTest::newRow("replace and next")
+            << u"置換して次に(&R)"_qs << 2 << u" cat cat"_qs << QStringList();
+        QTest::newRow("replace all") << u"すべて置換(&A)"_qs << 1 << u"  "_qs << QStringList();
+        QTest::newRow("regex, replace and next")
+            << u"置換して次に(&R)"_qs << 2 << u" cat cat"_qs << regex;
+        QTest::newRow("regex, replace all") << u"すべて置換(&A)"_qs << 1 << u"  "_qs << regex;
+    }
+
+    void anEmptyReplacementDeletesTheMatch()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, clicks);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, options);
+        const auto form = searching(u"cat cat cat"_qs, options.isEmpty() ? u"cat"_qs : u"c(a)t"_qs,
+                                    options, true);
+        field(*dialogOf(*form), kReplaceLabel)->setEditText(QString());
+        for (int i = 0; i < clicks; ++i)
+            click(*form, button);
+        QCOMPARE(form->RichTextBox1->Text(), expected);
+    }
+
     // An indicator, not a style; gone when the search text changes or
     // Escape is pressed in the editor.
     void markAllMarksEveryMatchUntilEscapeOrANewText()

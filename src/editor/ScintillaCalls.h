@@ -54,11 +54,13 @@ public:
     {
         m_editor.SendScintilla(Base::SCI_REPLACESEL, 0UL, utf8);
     }
-    // Replaces [start, end) by length, a NUL included, as one edit.
+    // Replaces [start, end) by length, a NUL included, as one edit. An
+    // empty text still goes as a pointer: Scintilla aborts on a null one.
     void replaceRange(long start, long end, QByteArrayView utf8) const
     {
         send(Base::SCI_SETTARGETRANGE, start, end);
-        m_editor.SendScintilla(Base::SCI_REPLACETARGET, utf8.size(), utf8.constData());
+        m_editor.SendScintilla(Base::SCI_REPLACETARGET, utf8.size(),
+                               utf8.isNull() ? "" : utf8.constData());
     }
     void beginUndoAction() const { send(Base::SCI_BEGINUNDOACTION); }
     void endUndoAction() const { send(Base::SCI_ENDUNDOACTION); }
