@@ -485,13 +485,14 @@ void DeskScenarios::startup()
     const std::optional<double> viewed = medianOf(timings, withView);
     if (ours && alone && linked) {
         m_table.addNote(u"the web engine's share of zelk's start-up until it takes a key: %1 ms "
-                        "of %2 ms, what linking Qt WebEngine costs before any code runs (the bare "
-                        "window with it linked less the one without); zelk makes its web view "
-                        "after that"_qs.arg(milliseconds(*linked - *alone), milliseconds(*ours)));
+                        "of %2 ms, what linking Qt WebEngine costs a program before any of its "
+                        "code runs (the bare window with the engine linked less the one without); "
+                        "zelk makes its web view only after its first paint"_qs.arg(
+                            milliseconds(*linked - *alone), milliseconds(*ours)));
     }
     if (linked && viewed) {
-        m_table.addNote(u"a web view made before the window is shown would cost %1 ms more "
-                        "until it takes a key (the bare window with a web view less the one with "
+        m_table.addNote(u"a web view made before the window is shown costs %1 ms more until "
+                        "the window takes a key (the bare window with a web view less the one with "
                         "the engine linked alone)"_qs.arg(milliseconds(*viewed - *linked)));
     }
     if (ours && ourPage) {
