@@ -1,16 +1,12 @@
 #pragma once
 
-// A window of the editor widget alone, or of it beside a web view showing
-// zelk's start page, laid out as zelk's: the same start-up without zelk's
-// own code, which tells how much of zelk's start the web engine takes.
+// The bare windows (bare/main.cpp): the editor widget alone, with or
+// without Qt WebEngine linked, or beside a web view showing zelk's start
+// page, laid out as zelk's, as programs of their own. They start as zelk
+// does without zelk's own code, which tells how much of zelk's start the
+// web engine takes.
 namespace BareWindow {
 
-constexpr char kArgument[] = "--window";
-constexpr char kEditor[] = "editor";
-constexpr char kEditorAndPreview[] = "editor-and-preview";
 constexpr char kTitle[] = "bare editor";
-
-// zelk_deskbench --window editor|editor-and-preview START_PAGE
-int run(int argc, char *argv[]);
 
 } // namespace BareWindow

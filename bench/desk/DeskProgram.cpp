@@ -2,7 +2,6 @@
 
 #include "BareWindow.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +50,8 @@ QString DeskProgram::name() const
         return u"kwrite"_qs;
     case Kind::BareEditor:
         return u"QsciScintilla alone"_qs;
+    case Kind::BareEditorEngineLinked:
+        return u"QsciScintilla alone, Qt WebEngine linked"_qs;
     case Kind::BareEditorAndPreview:
         return u"QsciScintilla + QWebEngineView"_qs;
     }
@@ -69,6 +70,7 @@ QString DeskProgram::titleFor(const QString &path) const
     case Kind::Kwrite:
         return u"KWrite"_qs;
     case Kind::BareEditor:
+    case Kind::BareEditorEngineLinked:
     case Kind::BareEditorAndPreview:
         return QLatin1String(BareWindow::kTitle);
     }
@@ -78,12 +80,10 @@ QString DeskProgram::titleFor(const QString &path) const
 QStringList DeskProgram::arguments(const QString &path, const QString &home) const
 {
     QStringList arguments;
-    if (m_kind == Kind::BareEditor || m_kind == Kind::BareEditorAndPreview) {
-        return { QLatin1String(BareWindow::kArgument),
-                 QLatin1String(m_kind == Kind::BareEditor ? BareWindow::kEditor
-                                                          : BareWindow::kEditorAndPreview),
-                 QDir(m_zelkFolder).filePath(u"index.html"_qs) };
-    }
+    if (m_kind == Kind::BareEditor || m_kind == Kind::BareEditorEngineLinked)
+        return {};
+    if (m_kind == Kind::BareEditorAndPreview)
+        return { QDir(m_zelkFolder).filePath(u"index.html"_qs) };
     if (m_kind == Kind::Geany) {
         // A new instance without the previous session, plugins or a socket
         // shared with another geany.
@@ -128,8 +128,10 @@ bool DeskProgram::start(const QString &path)
     QString program = name();
     if (m_kind == Kind::Zelk)
         program = QDir(m_zelkFolder).filePath(u"zelk"_qs);
-    else if (m_kind == Kind::BareEditor || m_kind == Kind::BareEditorAndPreview)
-        program = QCoreApplication::applicationFilePath();
+    else if (m_kind == Kind::BareEditor)
+        program = QStringLiteral(ZELK_BARE_EDITOR);
+    else if (m_kind == Kind::BareEditorEngineLinked || m_kind == Kind::BareEditorAndPreview)
+        program = QStringLiteral(ZELK_BARE_EDITOR_VIEW);
     m_process->start(program, arguments(path, home));
     return m_process->waitForStarted();
 }

@@ -12,8 +12,17 @@
 class DeskProgram
 {
 public:
-    // The bare windows show how much of a start-up is the web engine's.
-    enum class Kind { Zelk, Geany, Kwrite, BareEditor, BareEditorAndPreview };
+    // The bare windows show how much of a start-up is the web engine's:
+    // the editor alone, the editor alone in the program that links Qt
+    // WebEngine, and the editor beside a web view made at once.
+    enum class Kind {
+        Zelk,
+        Geany,
+        Kwrite,
+        BareEditor,
+        BareEditorEngineLinked,
+        BareEditorAndPreview
+    };
 
     // zelkFolder is zelk's program folder (the program with its prepared
     // settings and start page beside it).

@@ -448,32 +448,28 @@ void DeskScenarios::startup()
         return;
     PerProgram timings;
     PerProgram previews;
+    const QList<Kind> bare { Kind::BareEditor, Kind::BareEditorEngineLinked,
+                             Kind::BareEditorAndPreview };
     // In turns, so that all see the same state of the machine.
     for (int run = 0; run < kStartupRuns; ++run) {
-        for (const Kind kind :
-             allPrograms() + QList { Kind::BareEditor, Kind::BareEditorAndPreview })
+        for (const Kind kind : allPrograms() + bare)
             if (!timeStartup(kind, timings, previews))
                 miss(row, program(kind)->name());
     }
     addAgainstBestPeer(row, {}, timings, kStartupRatio);
     const QString zelkPreview = u"  zelk: until the preview's start page is painted"_qs;
     m_table.add({ zelkPreview, {}, timing(previews.value(kZelk)), {}, {}, {}, {} });
-    const QString alone = program(Kind::BareEditor)->name();
+    for (const Kind kind : bare) {
+        const QString name = program(kind)->name();
+        m_table.add({ u"  %1: until it takes a key"_qs.arg(name),
+                      {},
+                      timing(timings.value(name)),
+                      {},
+                      {},
+                      {},
+                      {} });
+    }
     const QString withView = program(Kind::BareEditorAndPreview)->name();
-    m_table.add({ u"  %1: until it takes a key"_qs.arg(alone),
-                  {},
-                  timing(timings.value(alone)),
-                  {},
-                  {},
-                  {},
-                  {} });
-    m_table.add({ u"  %1: until it takes a key"_qs.arg(withView),
-                  {},
-                  timing(timings.value(withView)),
-                  {},
-                  {},
-                  {},
-                  {} });
     m_table.add({ u"  %1: until the start page is painted"_qs.arg(withView),
                   {},
                   timing(previews.value(withView)),
@@ -482,12 +478,26 @@ void DeskScenarios::startup()
                   {},
                   {} });
     const std::optional<double> ours = medianOf(timings, kZelk);
-    const std::optional<double> bare = medianOf(timings, alone);
+    const std::optional<double> ourPage = medianOf(previews, kZelk);
+    const std::optional<double> alone = medianOf(timings, program(Kind::BareEditor)->name());
+    const std::optional<double> linked
+        = medianOf(timings, program(Kind::BareEditorEngineLinked)->name());
     const std::optional<double> viewed = medianOf(timings, withView);
-    if (ours && bare && viewed) {
+    if (ours && alone && linked) {
         m_table.addNote(u"the web engine's share of zelk's start-up until it takes a key: %1 ms "
-                        "(the bare window with a web view less the one without) of %2 ms"_qs.arg(
-                            milliseconds(*viewed - *bare), milliseconds(*ours)));
+                        "of %2 ms, what linking Qt WebEngine costs a program before any of its "
+                        "code runs (the bare window with the engine linked less the one without); "
+                        "zelk makes its web view only after its first paint"_qs.arg(
+                            milliseconds(*linked - *alone), milliseconds(*ours)));
+    }
+    if (linked && viewed) {
+        m_table.addNote(u"a web view made before the window is shown costs %1 ms more until "
+                        "the window takes a key (the bare window with a web view less the one with "
+                        "the engine linked alone)"_qs.arg(milliseconds(*viewed - *linked)));
+    }
+    if (ours && ourPage) {
+        m_table.addNote(u"zelk's start page is painted %1 ms after zelk takes a key (medians of "
+                        "the same runs)"_qs.arg(milliseconds(*ourPage - *ours)));
     }
 }
 

@@ -1,4 +1,3 @@
-#include "BareWindow.h"
 #include "DeskDisplay.h"
 #include "DeskScenarios.h"
 #include "ResultTable.h"
@@ -28,8 +27,6 @@ bool prepareZelkFolder(const QString &folder)
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && QByteArray(argv[1]) == BareWindow::kArgument)
-        return BareWindow::run(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
