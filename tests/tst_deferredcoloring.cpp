@@ -1,3 +1,4 @@
+#include "EditorColors.h"
 #include "RichTextBox.h"
 #include "ScintillaCalls.h"
 #include "SetColor.h"
@@ -81,22 +82,6 @@ std::pair<long, long> shownBytes(const RichTextBox &box)
 long lineStart(const RichTextBox &box, int line)
 {
     return ScintillaCalls(box).positionFromLine(line);
-}
-
-// The longest run of one text or tag style, twins apart.
-long longestRuleRun(const RichTextBox &box)
-{
-    box.ensureStyled();
-    const ScintillaCalls sci(box);
-    long longest = 0;
-    long run = 0;
-    for (long i = 0; i < sci.length(); ++i) {
-        const int style = sci.styleAt(i);
-        run = i > 0 && sci.styleAt(i - 1) == style ? run + 1 : 1;
-        if (style < StyleTable::kFirstFreeStyle)
-            longest = std::max(longest, run);
-    }
-    return longest;
 }
 
 // An editor as an open leaves it: the page loaded and recolored by the tests' rule.

@@ -47,21 +47,6 @@ QString byteColors(const RichTextBox &box)
     return pattern;
 }
 
-// The longest run of one text or tag style, twins apart.
-long longestRuleRun(const RichTextBox &box)
-{
-    const ScintillaCalls sci(box);
-    long longest = 0;
-    long run = 0;
-    for (long i = 0; i < sci.length(); ++i) {
-        const int style = sci.styleAt(i);
-        run = i > 0 && sci.styleAt(i - 1) == style ? run + 1 : 1;
-        if (style < StyleTable::kFirstFreeStyle)
-            longest = std::max(longest, run);
-    }
-    return longest;
-}
-
 } // namespace
 
 class TestEditorSearch : public QObject
