@@ -135,6 +135,30 @@ class TestDeferredColoring : public QObject
     Q_OBJECT
 
 private slots:
+    // What a recoloring leaves in view is styled before anything lays it
+    // out or paints it: a long line shaped unstyled costs as much as its
+    // load. A text of one line, and the last lines of a text, both count.
+    void shownLinesAreStyledBeforeAnyPaint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one long line") << u"<b>語</b> a"_qs.repeated(20'000) << 1;
+        QTest::newRow("fewer lines than the view") << u"<p>行</p>\r\n"_qs.repeated(5) << 6;
+        QTest::newRow("a page") << page() << kLines + 1;
+    }
+    void shownLinesAreStyledBeforeAnyPaint()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        LoadedEditor editor(text);
+        const RichTextBox &box = editor.box();
+        QCOMPARE(ScintillaCalls(box).lineCount(), lines);
+        const auto [start, end] = shownBytes(box);
+        const long shownEnd = lines == 1 ? ScintillaCalls(box).length() : end;
+        QVERIFY(shownEnd > start);
+        QCOMPARE(heldColors(box, start, shownEnd), ruleColors(textOf(box, start, shownEnd)));
+    }
+
     // Scintilla asks for the styles of what it is about to show, from its
     // mark of what is styled, which every hand-over of styles moves on: the
     // mark has to come back for the text still left.

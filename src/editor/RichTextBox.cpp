@@ -246,8 +246,18 @@ void RichTextBox::restyleAllByRule(const TagSet &tags, Color textColor, Color ta
     // Deferred text reads as the rule's until it is styled: only the rule's own styles wait.
     if (textStyle < StyleTable::kTwinOffset && tagStyle < StyleTable::kTwinOffset) {
         m_deferred.deferAll(tags, textStyle, tagStyle);
-        if (AssistiveTechnology::listens())
+        if (AssistiveTechnology::listens()) {
             ensureStyled();
+        } else {
+            // What is shown is styled now: Scintilla lays out a shown line
+            // before it asks for its styles, and shapes a long run of one
+            // style anew on every layout, so a long line unstyled would be
+            // shaped whole before it is styled, and again after.
+            const long first = m_sci.firstVisibleLine();
+            const long last = first + m_sci.linesOnScreen();
+            ensureStyled(m_sci.positionFromLine(first),
+                         last < m_sci.lineCount() ? m_sci.positionFromLine(last) : m_sci.length());
+        }
     } else if (const long length = m_sci.length(); length > 0)
         writeRuleStyles(0, length, tags, textStyle, tagStyle);
     m_styles.settle();
@@ -401,6 +411,10 @@ void RichTextBox::replaceAll(const QList<TextReplacement> &replacements)
     // Room for the whole new text at once, and for typing after it: growing
     // the buffer copies all of it.
     m_sci.allocate(m_sci.length() + long(std::max<qsizetype>(grows, 0)) + kTypingRoom);
+    // Each new text would cut what is left to style, and every cut move all
+    // the pieces after it: styled first, the span is cut in one pass.
+    m_deferred.ensureStyled(replacements.first().start,
+                            replacements.last().start + replacements.last().length);
     // Unheard, as a load: QScintilla would copy each new text for its notices.
     const long events = m_sci.modEventMask();
     m_sci.setModEventMask(0);
@@ -438,6 +452,8 @@ void RichTextBox::onUndoStep(int modificationType, int token)
     if (!(modificationType & SC_MOD_CONTAINER) || token / 2 >= m_replaceAlls.size())
         return;
     if (!m_eventsAfterReplaceAll) {
+        // Before the steps, as before the replace all itself.
+        m_deferred.ensureStyled(m_replaceAlls[token / 2].first().start, m_sci.length());
         m_eventsAfterReplaceAll = m_sci.modEventMask();
         m_sci.setModEventMask(SC_MOD_CONTAINER);
         return;
