@@ -13,8 +13,10 @@
 #include "SamplePage.h"
 #include "ScreenProbe.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -258,7 +260,16 @@ void LiveScenarios::refreshes(const Page &page, int runs)
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("zelk_bench: the live preview window was never shown");
     window.showDocument(page.files[0]);
-    if (!waitForRefresh(window, kFirstRefreshTimeoutMs))
+    // The new document the window opens with may come first; a 10 MB page
+    // takes the engine well over a minute.
+    const QString name = QFileInfo(page.files[0]).fileName();
+    const auto showsDocument = [&] {
+        return window.shownPage()->url().path().endsWith(name);
+    };
+    const QDeadlineTimer documentShown(kPaintTimeoutMs);
+    while (!showsDocument() && !documentShown.hasExpired())
+        waitForRefresh(window, int(documentShown.remainingTime()));
+    if (!showsDocument())
         m_table.addWarning(
             u"%1: the window, just shown, did not show the document (the foot: %2)"_qs.arg(
                 page.label, window.footNote()));
