@@ -336,7 +336,8 @@ private slots:
             text += QString(150 + line, u'д') + u"\r\n"_qs;
         LoadedEditor editor(text);
         RichTextBox &box = editor.box();
-        const long middle = lineStart(box, 30) + 2 * 40;
+        // Below the lines the recoloring styled, those in view.
+        const long middle = lineStart(box, 45) + 2 * 40;
         ScintillaCalls(box).selectInPlace(middle, middle);
         switch (Meeting(meeting)) {
         case Meeting::Pasted:
