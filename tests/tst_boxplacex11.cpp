@@ -27,13 +27,18 @@ private:
 
     // Notes where the box stands, once it and the window are placed, and
     // closes it.
-    ModalAnswers::Step noteCentres(Form1 *&form, QPoint &boxCentre, QPoint &windowCentre)
+    ModalAnswers::Step noteCentres(Form1 *&form, QPoint &boxCentre, QPoint &windowCentre,
+                                   bool moveWindow)
     {
-        return [&form, &boxCentre, &windowCentre](QWidget *modal) {
+        return [&form, &boxCentre, &windowCentre, moveWindow](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY2(box, "a message box was expected");
             QVERIFY(QTest::qWaitForWindowExposed(box));
             QVERIFY(QTest::qWaitForWindowExposed(form));
+            if (moveWindow) {
+                QTest::qWait(300);
+                form->move(form->pos() + QPoint(-120, 80));
+            }
             // The window manager may still move either of them.
             QTest::qWait(300);
             boxCentre = box->geometry().center();
@@ -78,6 +83,7 @@ private slots:
         QTest::newRow("a settings problem told at start") << u"settings problem"_qs;
         QTest::newRow("a file on the command line that cannot be opened") << u"command line"_qs;
         QTest::newRow("an error of a command, the window moved") << u"command"_qs;
+        QTest::newRow("the window moved while a box is shown") << u"moved under the box"_qs;
     }
     void aBoxStandsAtTheCentreOfTheMainWindow()
     {
@@ -90,10 +96,11 @@ private slots:
         Form1 *form = nullptr;
         QPoint boxCentre;
         QPoint windowCentre;
-        ModalAnswers answers({ noteCentres(form, boxCentre, windowCentre) });
+        ModalAnswers answers(
+            { noteCentres(form, boxCentre, windowCentre, when == u"moved under the box") });
         auto window = std::make_unique<Form1>();
         form = window.get();
-        if (when == u"command") {
+        if (when == u"command" || when == u"moved under the box") {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(form));
             window->move(window->pos() + QPoint(150, 100));

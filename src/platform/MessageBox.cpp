@@ -38,11 +38,27 @@ protected:
     {
         // The box takes its size here, before it is mapped.
         QMessageBox::showEvent(event);
-        if (const QWidget *parent = parentWidget()) {
-            QRect place(QPoint(), size());
-            place.moveCenter(parent->window()->geometry().center());
-            setGeometry(place);
+        if (QWidget *parent = parentWidget()) {
+            parent->window()->installEventFilter(this);
+            centre();
         }
+    }
+
+    // A window manager may place the window again after the box is shown,
+    // a window just shown at the start included: the box follows it.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            centre();
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    void centre()
+    {
+        QRect place(QPoint(), size());
+        place.moveCenter(parentWidget()->window()->geometry().center());
+        setGeometry(place);
     }
 };
 
