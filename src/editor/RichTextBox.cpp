@@ -472,26 +472,13 @@ void RichTextBox::restyleReplaced(const QList<TextReplacement> &replacements, bo
     std::optional<RuleStyles> rule;
     if (m_tags)
         rule.emplace(*m_tags, char(StyleTable::kTextStyle), char(StyleTable::kTagStyle));
-    long grown = 0;
-    for (const TextReplacement &replacement : replacements)
-        grown += long(replacement.text.size()) - replacement.length;
-    // What is left to style moves first, so that each restyle below sees its
-    // neighbours as they now stand: from the last, where each new text stood
-    // after those before it.
-    long newStart = grown;
-    for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
-         ++replacement) {
-        const long newLength = long(replacement->text.size());
-        newStart -= newLength - replacement->length;
-        if (byUndo) {
-            m_deferred.deleted(replacement->start + newStart, newLength);
-            m_deferred.inserted(replacement->start + newStart, replacement->length);
-        } else {
-            m_deferred.deleted(replacement->start, replacement->length);
-            m_deferred.inserted(replacement->start, newLength);
-        }
+    // Nothing from the first replacement on is left to style (onUndoStep
+    // styled it before the steps), so no range of what is left moves here.
+    long shift = 0;
+    if (!byUndo) {
+        for (const TextReplacement &replacement : replacements)
+            shift += long(replacement.text.size()) - replacement.length;
     }
-    long shift = byUndo ? 0 : grown;
     for (auto replacement = replacements.crbegin(); replacement != replacements.crend();
          ++replacement) {
         const long length = byUndo ? replacement->length : long(replacement->text.size());
