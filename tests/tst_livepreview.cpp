@@ -90,6 +90,36 @@ private:
 
     QWidget *surface() const { return QWebEngineView::forPage(window().shownPage())->focusProxy(); }
 
+    // Every row at once, each in a block of its own whose done() and leak()
+    // report under its name; finish is given what they all reported.
+    static QString readingScript(const QList<HostilePages::Row> &rows, const QString &finish,
+                                 QString &head)
+    {
+        QString script
+            = u"const results = {}; const report = (name, what) => {"
+              " results[name] = String(what);"
+              " if (Object.keys(results).length === %1) %2(JSON.stringify(results)); };\n"_qs
+                  .arg(rows.size())
+                  .arg(finish);
+        for (const HostilePages::Row &row : rows) {
+            script += u"{ const done = what => report(\"%1\", what);"
+                      " const leak = what => { send(String(what)); report(\"%1\", what); };\n"
+                      "%2\n}\n"_qs.arg(QString::fromLatin1(row.name), row.script);
+            head += row.head;
+        }
+        return script;
+    }
+    // Every row's try to go elsewhere; the page then says it stayed.
+    static QString navigatingScript(const QList<HostilePages::Row> &rows, QString &head)
+    {
+        QString script;
+        for (const HostilePages::Row &row : rows) {
+            script += u"after(0, () => { %1 });\n"_qs.arg(row.script);
+            head += row.head;
+        }
+        return script + u"after(5000, () => done('stayed'));"_qs;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -391,23 +421,13 @@ private slots:
         const QString path = site.filePath(u"pages/hostile.html"_qs);
         QVERIFY(writeFile(path, "<p>saved</p>"));
         openFile(path);
+        // The last row's page, done, goes first.
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(u"document.body.innerText"_qs), QVariant(u"saved"_qs),
+                                  kTimeout);
 
-        QString script
-            = u"const results = {}; const report = (name, what) => {"
-              " results[name] = String(what);"
-              " if (Object.keys(results).length === %1) done(JSON.stringify(results)); };\n"_qs.arg(
-                  rows.size());
         QString head;
-        for (const HostilePages::Row &row : rows) {
-            script += table == 2
-                ? u"after(0, () => { %2 });\n"_qs.arg(row.script)
-                : u"{ const done = what => report(\"%1\", what);"
-                  " const leak = what => { send(String(what)); report(\"%1\", what); };\n"
-                  "%2\n}\n"_qs.arg(QString::fromLatin1(row.name), row.script);
-            head += row.head;
-        }
-        if (table == 2)
-            script += u"after(5000, () => done('stayed'));"_qs;
+        const QString script
+            = table == 2 ? navigatingScript(rows, head) : readingScript(rows, u"done"_qs, head);
         m_listeners.reset();
         setText(QString::fromUtf8(
             HostilePages::page(script, m_listeners.tcpPort(), m_listeners.udpPort(), head)));
@@ -418,6 +438,48 @@ private slots:
         QCOMPARE(Browser::fileUrlOf(window().shownPage()->url()), QUrl::fromLocalFile(path));
         if (table == 2)
             QCOMPARE(title, u"done:stayed"_qs);
+    }
+
+    void filesBesideTheLiveTextReadNothing_data()
+    {
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("a file the text shows in a frame") << false;
+        QTest::newRow("a file a link of the text leads to") << true;
+    }
+
+    // The pages of files that the live text leads to try what it tried.
+    void filesBesideTheLiveTextReadNothing()
+    {
+        QFETCH(bool, followed);
+        QTemporaryDir site;
+        QVERIFY(HostilePages::writeSite(site.path()));
+        QString head;
+        const QString script
+            = readingScript(HostilePages::readingRows(),
+                            followed ? u"done"_qs : u"(r => parent.postMessage(r, '*'))"_qs, head);
+        QVERIFY(writeFile(
+            site.filePath(u"pages/shown.html"_qs),
+            HostilePages::page(script, m_listeners.tcpPort(), m_listeners.udpPort(), head)));
+        const QString path = site.filePath(u"pages/live.html"_qs);
+        QVERIFY(writeFile(path, "<p>saved</p>"));
+        openFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(u"document.body.innerText"_qs), QVariant(u"saved"_qs),
+                                  kTimeout);
+
+        m_listeners.reset();
+        if (followed) {
+            setText(u"<title>live</title><body style=\"margin:0\"><a href=\"shown.html\""
+                    " style=\"display:block;height:200px\">shown</a>"_qs);
+            QTRY_COMPARE_WITH_TIMEOUT(window().shownPage()->title(), u"live"_qs, kTimeout);
+            QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(10, 10));
+        } else {
+            setText(u"<script>onmessage = e => { document.title = 'done:' + e.data; };</script>"
+                    "<iframe src=\"shown.html\"></iframe>"_qs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window().shownPage()->title().startsWith(u"done:"_qs), kTimeout);
+        const QString title = window().shownPage()->title();
+        QVERIFY2(!title.contains(u"SECRET"_qs) && !title.contains(u"passwd"_qs), qPrintable(title));
+        QVERIFY2(m_listeners.nothingReceived(), qPrintable(m_listeners.received()));
     }
 
     void placeIsKeptAndTheWindowGoesWithZelk()
