@@ -1,87 +1,9 @@
 #include "DeferredColoring.h"
 
-#include "StyleTable.h"
 #include "TwinPieces.h"
 
 #include <QByteArray>
 #include <algorithm>
-
-namespace {
-
-// The text and tag styles and their twins.
-int twinOf(int style)
-{
-    return style < StyleTable::kTwinOffset ? style + StyleTable::kTwinOffset
-                                           : style - StyleTable::kTwinOffset;
-}
-
-void turnToTwins(char *styles, long from, long to)
-{
-    for (long i = from; i < to; ++i)
-        styles[i] = char(twinOf(uchar(styles[i])));
-}
-
-long characterEnd(const uchar *text, long at, long end)
-{
-    ++at;
-    while (at < end && (text[at] & 0xC0) == 0x80)
-        ++at;
-    return at;
-}
-
-// One run over all of the range, whose pieces alternate from either end: when
-// neither it nor its turn keeps apart from both pieces beside it, a piece of
-// more than one character is split after its first, which turns the pieces
-// after it. Without such a piece (each character is one), two join.
-void keepRunApart(const uchar *text, char *styles, long length, int before, int after)
-{
-    const int first = uchar(styles[0]);
-    const int last = uchar(styles[length - 1]);
-    if (first != before && last != after)
-        return;
-    if (twinOf(first) != before && twinOf(last) != after) {
-        turnToTwins(styles, 0, length);
-        return;
-    }
-    if (first == before)
-        turnToTwins(styles, 0, length);
-    for (long piece = 0; piece < length;) {
-        long end = piece + 1;
-        while (end < length && styles[end] == styles[piece])
-            ++end;
-        if (const long split = characterEnd(text, piece, end); split < end) {
-            turnToTwins(styles, split, length);
-            return;
-        }
-        piece = end;
-    }
-}
-
-// A range cut into pieces on its own starts each run with the base style:
-// where its first or its last run would join a piece of the same style
-// beside the range, that run turns to the other twin.
-void keepPiecesApart(const uchar *text, char *styles, long length, int before, int after)
-{
-    const int firstBase = StyleTable::baseOf(uchar(styles[0]));
-    long firstEnd = 1;
-    while (firstEnd < length && StyleTable::baseOf(uchar(styles[firstEnd])) == firstBase)
-        ++firstEnd;
-    if (firstEnd == length) {
-        keepRunApart(text, styles, length, before, after);
-        return;
-    }
-    if (uchar(styles[0]) == before)
-        turnToTwins(styles, 0, firstEnd);
-    if (uchar(styles[length - 1]) != after)
-        return;
-    const int lastBase = StyleTable::baseOf(uchar(styles[length - 1]));
-    long lastStart = length - 1;
-    while (StyleTable::baseOf(uchar(styles[lastStart - 1])) == lastBase)
-        --lastStart;
-    turnToTwins(styles, lastStart, length);
-}
-
-} // namespace
 
 DeferredColoring::DeferredColoring(const QsciScintillaBase &editor)
     : m_sci(editor)
@@ -237,7 +159,7 @@ void DeferredColoring::styleChunk(long start, long end, int before, int after)
     const auto *text = reinterpret_cast<const uchar *>(m_sci.rangePointer(start, length));
     m_rule->write(text, length, styles.data());
     TwinPieces::cut(text, styles.data(), length);
-    keepPiecesApart(text, styles.data(), length, before, after);
+    TwinPieces::keepApart(text, styles.data(), length, before, after);
     m_sci.setStyles(start, styles.constData(), length);
 }
 

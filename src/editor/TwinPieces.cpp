@@ -307,6 +307,40 @@ long insertedPieceEnd(const uchar *text, long piece, long end)
     return at;
 }
 
+void turnToTwins(char *styles, long from, long to)
+{
+    for (long i = from; i < to; ++i)
+        styles[i] = char(twinOf(uchar(styles[i])));
+}
+
+// One run over all of the range, whose pieces alternate from either end: when
+// neither it nor its turn keeps apart from both pieces beside it, a piece of
+// more than one character is split after its first, which turns the pieces
+// after it. Without such a piece (each character is one), two join.
+void keepRunApart(const uchar *text, char *styles, long length, int before, int after)
+{
+    const int first = uchar(styles[0]);
+    const int last = uchar(styles[length - 1]);
+    if (first != before && last != after)
+        return;
+    if (twinOf(first) != before && twinOf(last) != after) {
+        turnToTwins(styles, 0, length);
+        return;
+    }
+    if (first == before)
+        turnToTwins(styles, 0, length);
+    for (long piece = 0; piece < length;) {
+        long end = piece + 1;
+        while (end < length && styles[end] == styles[piece])
+            ++end;
+        if (const long split = characterEnd(text, piece, end); split < end) {
+            turnToTwins(styles, split, length);
+            return;
+        }
+        piece = end;
+    }
+}
+
 } // namespace
 
 void TwinPieces::cutInserted(const uchar *text, char *styles, long length, int before, int after)
@@ -354,6 +388,27 @@ void TwinPieces::cutInsertedRun(const uchar *text, char *styles, long start, lon
         style = twinOf(style);
         piece = pieceEnd;
     }
+}
+
+void TwinPieces::keepApart(const uchar *text, char *styles, long length, int before, int after)
+{
+    const int firstBase = StyleTable::baseOf(uchar(styles[0]));
+    long firstEnd = 1;
+    while (firstEnd < length && StyleTable::baseOf(uchar(styles[firstEnd])) == firstBase)
+        ++firstEnd;
+    if (firstEnd == length) {
+        keepRunApart(text, styles, length, before, after);
+        return;
+    }
+    if (uchar(styles[0]) == before)
+        turnToTwins(styles, 0, firstEnd);
+    if (uchar(styles[length - 1]) != after)
+        return;
+    const int lastBase = StyleTable::baseOf(uchar(styles[length - 1]));
+    long lastStart = length - 1;
+    while (StyleTable::baseOf(uchar(styles[lastStart - 1])) == lastBase)
+        --lastStart;
+    turnToTwins(styles, lastStart, length);
 }
 
 void TwinPieces::cut(const uchar *text, char *styles, long length)

@@ -26,6 +26,12 @@ public:
     // after it, of style after (-1 for none): the text beside keeps its own.
     static void cutInserted(const uchar *text, char *styles, long length, int before, int after);
 
+    // Styles that cut() gave a range on its own start each run with the base
+    // style: where the first or the last run would join the piece beside the
+    // range, of style before or after (-1 for none), it turns to the other
+    // twin; the text beside keeps its own.
+    static void keepApart(const uchar *text, char *styles, long length, int before, int after);
+
     // Whether the piece that starts at piece ends after the byte at end - 1,
     // of length bytes.
     static bool endsPiece(const uchar *bytes, long end, long piece, long length);
