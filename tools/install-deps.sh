@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
+    # the web view's drawing surface, whose frames the live preview window waits for
+    qt6-declarative-dev
     libqscintilla2-qt6-dev libgl-dev libicu-dev
     # the search's regular expressions, on UTF-8 bytes
     libpcre2-dev

@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr qint64 kHungAfterMsPerMByte = 10000;
 // A page that has loaded but is not drawn by then is shown as it is.
 constexpr int kPaintWaitMs = 2000;
 constexpr int kPaintPollMs = 8;
+constexpr int kBlankFrames = 6;
+constexpr int kSurfaceFrameWaitMs = 100;
 constexpr int kMaxMessages = 100;
 constexpr int kShownMessageRows = 5;
 
@@ -242,6 +247,8 @@ void LivePreviewWindow::documentParsed(int generation)
         return;
     m_parsedGeneration = generation;
     m_loaded.start();
+    // Still under the shown page: it lays the whole text out once and draws.
+    m_views[1 - m_shown]->show();
     restoreScrollAndWait(generation);
 }
 
@@ -249,10 +256,12 @@ void LivePreviewWindow::restoreScrollAndWait(int generation)
 {
     // In a world of its own: the page's scripts neither see nor fake the mark.
     m_pages[1 - m_shown]->runJavaScript(
-        QStringLiteral("window.scrollTo(%1, %2); requestAnimationFrame(() =>"
-                       " requestAnimationFrame(() => { window.zelkPainted = true; }));")
+        QStringLiteral("window.scrollTo(%1, %2); window.zelkFrames = 0;"
+                       " { const count = () => { if (++window.zelkFrames < %3)"
+                       " requestAnimationFrame(count); }; requestAnimationFrame(count); }")
             .arg(m_scroll.x())
-            .arg(m_scroll.y()),
+            .arg(m_scroll.y())
+            .arg(kBlankFrames),
         QWebEngineScript::ApplicationWorld, [this, generation](const QVariant &) {
             if (generation == m_generation && m_refreshing)
                 waitForPaint(generation);
@@ -279,19 +288,45 @@ void LivePreviewWindow::probePending()
 
 void LivePreviewWindow::waitForPaint(int generation)
 {
+    // The engine tells of a document's first paint once it has reached the
+    // screen. A page that paints nothing has none: after some frames it has
+    // shown its blank.
     m_pages[1 - m_shown]->runJavaScript(
-        QStringLiteral("window.zelkPainted === true"), QWebEngineScript::ApplicationWorld,
-        [this, generation](const QVariant &painted) {
+        QStringLiteral("window.zelkFrames >= 2 && (performance.getEntriesByType('paint').length > 0"
+                       " || window.zelkFrames >= %1)")
+            .arg(kBlankFrames),
+        QWebEngineScript::ApplicationWorld, [this, generation](const QVariant &painted) {
             if (generation != m_generation || !m_refreshing)
                 return;
             if (painted.toBool() || m_loaded.elapsed() > kPaintWaitMs)
-                swapIn();
+                swapInOnceDrawn(generation);
             else
                 QTimer::singleShot(kPaintPollMs, this, [this, generation] {
                     if (generation == m_generation && m_refreshing)
                         waitForPaint(generation);
                 });
         });
+}
+
+void LivePreviewWindow::swapInOnceDrawn(int generation)
+{
+    // The view's surface draws what the engine gave it on its next frame:
+    // raised before that, it would show its last page or nothing.
+    auto *surface = qobject_cast<QQuickWidget *>(m_views[1 - m_shown]->focusProxy());
+    if (!surface) {
+        swapIn();
+        return;
+    }
+    auto drawn = std::make_shared<QMetaObject::Connection>();
+    const auto swapOnce = [this, generation, drawn] {
+        QObject::disconnect(*drawn);
+        if (generation == m_generation && m_refreshing)
+            swapIn();
+    };
+    *drawn = connect(surface->quickWindow(), &QQuickWindow::afterRendering, this, swapOnce,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(kSurfaceFrameWaitMs, this, swapOnce);
+    surface->quickWindow()->update();
 }
 
 void LivePreviewWindow::swapIn()
@@ -315,9 +350,11 @@ void LivePreviewWindow::refreshWhenDue()
 
 void LivePreviewWindow::setUnder(int slot, bool loading)
 {
-    // The page under the shown one lays out and paints only while it loads
-    // the next refresh; in between its scripts, timers and sound stop.
-    m_views[slot]->setVisible(loading);
+    // The page under the shown one loads the next refresh unseen: on screen
+    // it would be laid out and drawn again after each piece of the text that
+    // comes in, which costs more than the whole parse. In between refreshes
+    // its scripts, timers and sound stop.
+    m_views[slot]->hide();
     m_pages[slot]->setLifecycleState(loading ? QWebEnginePage::LifecycleState::Active
                                              : QWebEnginePage::LifecycleState::Frozen);
 }

@@ -83,6 +83,7 @@ private:
     void restoreScrollAndWait(int generation);
     void probePending();
     void waitForPaint(int generation);
+    void swapInOnceDrawn(int generation);
     void swapIn();
     void refreshWhenDue();
     void setUnder(int slot, bool loading);
