@@ -84,8 +84,8 @@ LivePreviewWindow::LivePreviewWindow(TextSource text, QWidget *owner)
     layout->addLayout(row);
     layout->addWidget(m_list);
 
-    // The shown page is on top; the one under it is on screen only while it
-    // loads the next refresh, so that it lays out and paints before it is raised.
+    // The shown page is on top; the one under it is on screen only once the
+    // next refresh is parsed, so that it lays out and paints before it is raised.
     m_stack->setStackingMode(QStackedLayout::StackAll);
     for (int slot = 0; slot < 2; ++slot) {
         m_stack->addWidget(m_views[slot]);

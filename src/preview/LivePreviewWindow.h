@@ -22,9 +22,9 @@ class QWebEngineView;
 // moment after the text changes. Each refresh loads into a second page,
 // unseen, shows it under the shown one once parsed, takes over the shown
 // one's scroll there and swaps it in once it has painted, so nothing
-// flashes or jumps. A page that
-// hangs or crashes only costs its own renderer process: the window says
-// so at its foot and shows the next change in a fresh page.
+// flashes or jumps. A page that hangs or crashes only costs its own
+// renderer process: the window says so at its foot and shows the next
+// change in a fresh page.
 class LivePreviewWindow : public QWidget
 {
     Q_OBJECT
